@@ -110,8 +110,7 @@ qsizetype nestedValueEnd(QStringView text, qsizetype open) {
     return -1;
 }
 
-QString surrounded(QStringView text, QStringView quote)
-{
+QString surrounded(QStringView text, QStringView quote) {
     QString result;
     result.reserve(text.size() + 2 * quote.size());
     result.append(quote).append(text).append(quote);
@@ -208,9 +207,9 @@ QString LogRedactor::redact(const QString& input) const {
     };
 
     while (from < text.size()) {
-        const QRegularExpressionMatch m = pattern.regex.match(
-            line, from, QRegularExpression::NormalMatch,
-            QRegularExpression::DontCheckSubjectStringMatchOption);
+        const QRegularExpressionMatch m =
+            pattern.regex.match(line, from, QRegularExpression::NormalMatch,
+                                QRegularExpression::DontCheckSubjectStringMatchOption);
         if (!m.hasMatch())
             break;
         const qsizetype start = m.capturedStart(0);
@@ -240,8 +239,7 @@ QString LogRedactor::redact(const QString& input) const {
         // "WEAK_PASSWORD : Password should be..." is prose; "idToken: eyJ..." is a value.
         const bool spacedColon =
             m.capturedStart(pattern.separatorGroup) !=
-            m.capturedEnd(pattern.keyNameGroup) +
-                std::max<qsizetype>(0, m.capturedLength(pattern.keyCloseQuoteGroup));
+            m.capturedEnd(pattern.keyNameGroup) + m.capturedLength(pattern.keyCloseQuoteGroup);
         if (!quotedName && !assigned && spacedColon)
             continue;
         if (isGenericName(name) && !quotedName && !assigned) {
