@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace zorvek {
+
+// The installation's settings, read once at start-up (see settings_loader.h). Every address is
+// an absolute http or https URL with a host; base URLs carry no trailing slash, so callers append
+// "/v1/..." to them. Plain values, copied freely.
+struct Settings {
+    struct Service {
+        QUrl gatewayBaseUrl;
+        QUrl relayUrl; // the sign-in relay; its path ends in "/callback"
+        QUrl helpSiteUrl;
+        QUrl webDashboardUrl;
+    };
+    struct Firebase {
+        QString apiKey;
+        QUrl identityToolkitBaseUrl;
+        QUrl secureTokenBaseUrl;
+    };
+    struct Google {
+        QString clientId;
+        QString clientSecret;
+        QUrl authorizationEndpoint;
+        QUrl tokenEndpoint;
+    };
+    struct Apple {
+        QString servicesId;
+        QUrl authorizationEndpoint;
+    };
+    struct S3 {
+        QString accessKeyId;
+        QString secretAccessKey;
+        // Set only for the local development stack; absent means the regional AWS endpoint.
+        std::optional<QUrl> endpoint;
+        // A custom endpoint is addressed by path ("host/bucket/key"), AWS by virtual host.
+        bool usesPathStyle() const { return endpoint.has_value(); }
+    };
+    struct Updater {
+        // The publisher an installer's code signature must name before it is run.
+        QString installerPublisher;
+    };
+
+    QString filePath; // the configuration file these were read from
+    Service service;
+    Firebase firebase;
+    Google google;
+    Apple apple;
+    S3 s3;
+    Updater updater;
+};
+
+} // namespace zorvek
