@@ -1,3 +1,5 @@
+#include "core/logging/log_handler.h"
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QStandardPaths>
@@ -11,8 +13,7 @@ namespace {
 
 // Every test process gets a private home so that no test reads or writes the user's real
 // Documents, data, cache or runtime folders.
-void usePrivateHome(const QString& root)
-{
+void usePrivateHome(const QString& root) {
     const auto set = [&](const char* name, const QString& sub) {
         const QString path = root + QLatin1Char('/') + sub;
         QDir().mkpath(path);
@@ -30,8 +31,7 @@ void usePrivateHome(const QString& root)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir root;
@@ -43,6 +43,8 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Zorvek"));
     QCoreApplication::setApplicationName(QStringLiteral("ZorvekUploaderTests"));
+    // Tests log through the same redacting handler as the program, to the console only.
+    zorvek::installLogging({.writeFile = false});
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -92,9 +92,9 @@ JsonPreferencesStore::JsonPreferencesStore(QString filePath)
 
 JsonPreferencesStore::JsonPreferencesStore(QString filePath, Loaded loaded)
     : PreferencesStore(std::move(loaded.values))
-    , path_(std::move(filePath))
-    , setAsidePath_(std::move(loaded.setAsidePath))
-    , writable_(loaded.writable) {}
+    , m_path(std::move(filePath))
+    , m_setAsidePath(std::move(loaded.setAsidePath))
+    , m_writable(loaded.writable) {}
 
 JsonPreferencesStore::Loaded JsonPreferencesStore::load(const QString& path) {
     Loaded loaded;
@@ -133,9 +133,9 @@ JsonPreferencesStore::Loaded JsonPreferencesStore::load(const QString& path) {
 }
 
 bool JsonPreferencesStore::persist(const Values& next) {
-    if (!writable_) {
+    if (!m_writable) {
         qCWarning(lcPlatform).noquote()
-            << "Preferences not saved: the unreadable file" << path_ << "is kept as it is";
+            << "Preferences not saved: the unreadable file" << m_path << "is kept as it is";
         return false;
     }
 
@@ -144,13 +144,13 @@ bool JsonPreferencesStore::persist(const Values& next) {
         document[key.toStdString()] = toJson(value);
     const std::string text = document.dump(2, ' ', false, json::error_handler_t::replace) + '\n';
 
-    const QString folder = QFileInfo(path_).path();
+    const QString folder = QFileInfo(m_path).path();
     if (!makePrivateFolder(folder)) {
         qCWarning(lcPlatform).noquote()
             << "Preferences not saved: cannot create the folder" << folder;
         return false;
     }
-    QSaveFile file(path_);
+    QSaveFile file(m_path);
     // Owner-only before the first byte is written; tokens are among these values.
     const bool saved = file.open(QIODevice::WriteOnly) &&
                        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
@@ -159,7 +159,7 @@ bool JsonPreferencesStore::persist(const Values& next) {
                        file.commit();
     if (!saved) {
         qCWarning(lcPlatform).noquote()
-            << "Preferences not saved to" << path_ << "-" << file.errorString();
+            << "Preferences not saved to" << m_path << "-" << file.errorString();
         file.cancelWriting();
     }
     return saved;

@@ -14,9 +14,9 @@ class JsonPreferencesStore final : public PreferencesStore {
 public:
     explicit JsonPreferencesStore(QString filePath);
 
-    const QString& filePath() const { return path_; }
+    const QString& filePath() const { return m_path; }
     // Where an unusable file was moved when the store was opened; empty when none was.
-    const QString& setAsidePath() const { return setAsidePath_; }
+    const QString& setAsidePath() const { return m_setAsidePath; }
 
 protected:
     bool persist(const Values& next) override;
@@ -31,9 +31,9 @@ private:
     JsonPreferencesStore(QString filePath, Loaded loaded);
     static Loaded load(const QString& path);
 
-    QString path_;
-    QString setAsidePath_;
-    bool writable_;
+    QString m_path;
+    QString m_setAsidePath;
+    bool m_writable;
 };
 
 } // namespace zorvek

@@ -21,23 +21,23 @@ std::optional<T> typed(const std::optional<PreferenceValue>& value) {
 } // namespace
 
 PreferencesStore::PreferencesStore(Values initial)
-    : values_(std::move(initial)) {}
+    : m_values(std::move(initial)) {}
 
 std::optional<PreferenceValue> PreferencesStore::value(const QString& key) const {
-    const auto found = values_.find(key);
-    if (found == values_.end())
+    const auto found = m_values.find(key);
+    if (found == m_values.end())
         return std::nullopt;
     return found->second;
 }
 
 bool PreferencesStore::contains(const QString& key) const {
-    return values_.contains(key);
+    return m_values.contains(key);
 }
 
 QStringList PreferencesStore::keys() const {
     QStringList result;
-    result.reserve(static_cast<qsizetype>(values_.size()));
-    for (const auto& [key, _] : values_)
+    result.reserve(static_cast<qsizetype>(m_values.size()));
+    for (const auto& [key, _] : m_values)
         result.append(key);
     return result;
 }
@@ -63,10 +63,10 @@ bool PreferencesStore::setValue(const QString& key, const PreferenceValue& value
         qCWarning(lcPlatform) << "Preference" << key << "not stored: the number is not finite";
         return false;
     }
-    const auto found = values_.find(key);
-    if (found != values_.end() && found->second == value)
+    const auto found = m_values.find(key);
+    if (found != m_values.end() && found->second == value)
         return true;
-    Values next = values_;
+    Values next = m_values;
     next.insert_or_assign(key, value);
     return commit(std::move(next));
 }
@@ -88,9 +88,9 @@ bool PreferencesStore::setDouble(const QString& key, double value) {
 }
 
 bool PreferencesStore::remove(const QString& key) {
-    if (!values_.contains(key))
+    if (!m_values.contains(key))
         return true;
-    Values next = values_;
+    Values next = m_values;
     next.erase(key);
     return commit(std::move(next));
 }
@@ -103,7 +103,7 @@ bool PreferencesStore::clear() {
 bool PreferencesStore::commit(Values next) {
     if (!persist(next))
         return false;
-    values_ = std::move(next);
+    m_values = std::move(next);
     return true;
 }
 

@@ -51,7 +51,7 @@ protected:
 private:
     bool commit(Values next);
 
-    Values values_;
+    Values m_values;
 };
 
 } // namespace zorvek

@@ -15,85 +15,85 @@ QtWindowService::QtWindowService(QWindow* window, QObject* parent)
 }
 
 QtWindowService::~QtWindowService() {
-    if (window_)
-        window_->removeEventFilter(this);
+    if (m_window)
+        m_window->removeEventFilter(this);
 }
 
 void QtWindowService::attach(QWindow* window) {
-    if (window_ == window)
+    if (m_window == window)
         return;
-    if (window_)
-        window_->removeEventFilter(this);
-    window_ = window;
-    if (window_)
-        window_->installEventFilter(this);
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    if (m_window)
+        m_window->installEventFilter(this);
 }
 
 bool QtWindowService::initialise() {
-    if (!window_)
+    if (!m_window)
         return false;
-    window_->create();
-    return window_->handle() != nullptr;
+    m_window->create();
+    return m_window->handle() != nullptr;
 }
 
 void QtWindowService::addListener(WindowListener* listener) {
-    if (listener != nullptr && std::ranges::find(listeners_, listener) == listeners_.end())
-        listeners_.push_back(listener);
+    if (listener != nullptr && std::ranges::find(m_listeners, listener) == m_listeners.end())
+        m_listeners.push_back(listener);
 }
 
 void QtWindowService::removeListener(WindowListener* listener) {
-    std::erase(listeners_, listener);
+    std::erase(m_listeners, listener);
 }
 
 void QtWindowService::setPreventClose(bool prevent) {
-    preventClose_ = prevent;
+    m_preventClose = prevent;
 }
 
 void QtWindowService::show() {
-    if (!window_)
+    if (!m_window)
         return;
-    if (window_->windowStates().testFlag(Qt::WindowMinimized))
-        window_->setWindowStates(window_->windowStates() & ~Qt::WindowMinimized);
-    window_->show();
+    if (m_window->windowStates().testFlag(Qt::WindowMinimized))
+        m_window->setWindowStates(m_window->windowStates() & ~Qt::WindowMinimized);
+    m_window->show();
 }
 
 void QtWindowService::focus() {
-    if (window_)
-        bringToFront(*window_);
+    if (m_window)
+        bringToFront(*m_window);
 }
 
 void QtWindowService::destroy() {
-    if (!window_)
+    if (!m_window)
         return;
-    if (inCloseEvent_) {
+    if (m_inCloseEvent) {
         // Asked by a listener while a close request is being delivered: letting that request
         // through is what closes the window (a nested close() would be a no-op inside it).
-        destroyRequested_ = true;
+        m_destroyRequested = true;
         return;
     }
-    destroying_ = true;
+    m_destroying = true;
     // close() lets the application quit as it does when the user closes its last window; a
     // window that refuses to close (a child window) still loses its native window.
-    if (!window_->close() && window_)
-        window_->destroy();
-    destroying_ = false;
+    if (!m_window->close() && m_window)
+        m_window->destroy();
+    m_destroying = false;
 }
 
 bool QtWindowService::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != window_ || destroying_)
+    if (watched != m_window || m_destroying)
         return QObject::eventFilter(watched, event);
 
     switch (event->type()) {
     case QEvent::Close:
-        inCloseEvent_ = true;
-        destroyRequested_ = false;
+        m_inCloseEvent = true;
+        m_destroyRequested = false;
         notify(WindowEvent::closeRequested);
-        inCloseEvent_ = false;
-        if (destroyRequested_) {
+        m_inCloseEvent = false;
+        if (m_destroyRequested) {
             event->accept();
             break;
         }
-        if (preventClose_) {
+        if (m_preventClose) {
             // Ignored, not only filtered: close() then reports that the window stayed open.
             event->ignore();
             return true;
@@ -114,7 +114,7 @@ bool QtWindowService::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::WindowStateChange: {
         const auto* change = static_cast<QWindowStateChangeEvent*>(event);
         const bool wasMinimized = change->oldState().testFlag(Qt::WindowMinimized);
-        const bool isMinimized = window_->windowStates().testFlag(Qt::WindowMinimized);
+        const bool isMinimized = m_window->windowStates().testFlag(Qt::WindowMinimized);
         if (isMinimized && !wasMinimized)
             notify(WindowEvent::minimized);
         else if (wasMinimized && !isMinimized)
@@ -129,9 +129,9 @@ bool QtWindowService::eventFilter(QObject* watched, QEvent* event) {
 
 void QtWindowService::notify(WindowEvent event) {
     // A listener may add or remove listeners, or destroy the window, while being told.
-    const std::vector<WindowListener*> snapshot = listeners_;
+    const std::vector<WindowListener*> snapshot = m_listeners;
     for (WindowListener* listener : snapshot) {
-        if (std::ranges::find(listeners_, listener) != listeners_.end())
+        if (std::ranges::find(m_listeners, listener) != m_listeners.end())
             listener->onWindowEvent(event);
     }
 }

@@ -22,13 +22,13 @@ public:
 
     // Works on `window` from now on (nullptr: on none); the prevent-close setting carries over.
     void attach(QWindow* window);
-    QWindow* window() const { return window_; }
+    QWindow* window() const { return m_window; }
 
     bool initialise() override;
     void addListener(WindowListener* listener) override;
     void removeListener(WindowListener* listener) override;
     void setPreventClose(bool prevent) override;
-    bool isPreventClose() const override { return preventClose_; }
+    bool isPreventClose() const override { return m_preventClose; }
     void show() override;
     void focus() override;
     void destroy() override;
@@ -39,12 +39,12 @@ protected:
 private:
     void notify(WindowEvent event);
 
-    QPointer<QWindow> window_;
-    std::vector<WindowListener*> listeners_;
-    bool preventClose_ = false;
-    bool destroying_ = false;
-    bool inCloseEvent_ = false;
-    bool destroyRequested_ = false;
+    QPointer<QWindow> m_window;
+    std::vector<WindowListener*> m_listeners;
+    bool m_preventClose = false;
+    bool m_destroying = false;
+    bool m_inCloseEvent = false;
+    bool m_destroyRequested = false;
 };
 
 } // namespace zorvek

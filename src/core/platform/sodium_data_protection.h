@@ -31,7 +31,7 @@ public:
     QByteArray protect(const QByteArray& plain) override;
     std::optional<QByteArray> unprotect(const QByteArray& stored) override;
 
-    const QString& keyFilePath() const { return keyPath_; }
+    const QString& keyFilePath() const { return m_keyPath; }
 
 private:
     struct Key;
@@ -39,9 +39,9 @@ private:
     // Loads (and with `create`, first makes) the key once; throws DataProtectionError.
     const Key& key(bool create);
 
-    QString keyPath_;
-    std::mutex mutex_;
-    std::unique_ptr<Key> key_;
+    QString m_keyPath;
+    std::mutex m_mutex;
+    std::unique_ptr<Key> m_key;
 };
 
 } // namespace zorvek

@@ -44,27 +44,27 @@ std::string systemError(int code) {
 class Descriptor {
 public:
     explicit Descriptor(int fd)
-        : fd_(fd) {}
+        : m_fd(fd) {}
     ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
 
-    int get() const { return fd_; }
+    int get() const { return m_fd; }
     void reset(int fd) {
         close();
-        fd_ = fd;
+        m_fd = fd;
     }
     // Closes now so that a failing close (a lost write on some file systems) can be seen.
     bool close() {
-        const int fd = std::exchange(fd_, -1);
+        const int fd = std::exchange(m_fd, -1);
         return fd < 0 || ::close(fd) == 0;
     }
 
 private:
-    int fd_;
+    int m_fd;
 };
 
 bool writeAll(int fd, const unsigned char* data, std::size_t size) {
@@ -174,15 +174,15 @@ void createKeyFile(const QByteArray& path, const unsigned char* key) {
 } // namespace
 
 SodiumDataProtection::SodiumDataProtection(QString keyFilePath)
-    : keyPath_(std::move(keyFilePath)) {}
+    : m_keyPath(std::move(keyFilePath)) {}
 
 SodiumDataProtection::~SodiumDataProtection() = default;
 
 const SodiumDataProtection::Key& SodiumDataProtection::key(bool create) {
-    if (key_)
-        return *key_;
+    if (m_key)
+        return *m_key;
     initialiseSodium();
-    const QByteArray path = QFile::encodeName(keyPath_);
+    const QByteArray path = QFile::encodeName(m_keyPath);
 
     // O_NONBLOCK: a FIFO planted at the path must not hang the open; it fails the check below.
     constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
@@ -190,7 +190,7 @@ const SodiumDataProtection::Key& SodiumDataProtection::key(bool create) {
     if (file.get() < 0 && errno == ENOENT) {
         if (!create)
             fail(path, "does not exist, so no value was protected with it");
-        if (!makePrivateFolder(QFileInfo(keyPath_).path()))
+        if (!makePrivateFolder(QFileInfo(m_keyPath).path()))
             fail(path, "its folder cannot be created");
         Key fresh;
         randombytes_buf(fresh.bytes, keySize);
@@ -213,7 +213,7 @@ const SodiumDataProtection::Key& SodiumDataProtection::key(bool create) {
         if (::fchmod(file.get(), S_IRUSR | S_IWUSR) != 0)
             fail(path, "is readable by others and cannot be restricted: " + systemError(errno));
         qCWarning(lcPlatform).noquote()
-            << "Key file" << keyPath_ << "was accessible to other users (mode"
+            << "Key file" << m_keyPath << "was accessible to other users (mode"
             << QString::number(info.st_mode & 0777, 8) << "); restricted to its owner";
     }
     if (info.st_size != static_cast<off_t>(keySize))
@@ -224,12 +224,12 @@ const SodiumDataProtection::Key& SodiumDataProtection::key(bool create) {
     if (readAll(file.get(), loaded->bytes, keySize) != keySize)
         fail(path, "cannot be read completely");
     sodium_mprotect_readonly(loaded->bytes);
-    key_ = std::move(loaded);
-    return *key_;
+    m_key = std::move(loaded);
+    return *m_key;
 }
 
 QByteArray SodiumDataProtection::protect(const QByteArray& plain) {
-    const std::lock_guard lock(mutex_);
+    const std::lock_guard lock(m_mutex);
     const Key& secret = key(true);
 
     const auto plainSize = static_cast<std::size_t>(plain.size());
@@ -260,7 +260,7 @@ std::optional<QByteArray> SodiumDataProtection::unprotect(const QByteArray& stor
     if (sealedSize < nonceSize + macSize)
         return refuse("it is too short");
 
-    const std::lock_guard lock(mutex_);
+    const std::lock_guard lock(m_mutex);
     const Key* secret = nullptr;
     try {
         secret = &key(false);

@@ -14,7 +14,7 @@ protected:
     bool launch(const QUrl& url) override;
 
 private:
-    QString launcher_;
+    QString m_launcher;
 };
 
 } // namespace zorvek

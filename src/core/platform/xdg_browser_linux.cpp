@@ -7,12 +7,12 @@
 namespace zorvek {
 
 XdgBrowser::XdgBrowser(QString launcher)
-    : launcher_(std::move(launcher)) {}
+    : m_launcher(std::move(launcher)) {}
 
 bool XdgBrowser::launch(const QUrl& url) {
     // Fully encoded: plain ASCII with no spaces, so the opener receives exactly one address.
     const QString address = url.toString(QUrl::FullyEncoded);
-    return QProcess::startDetached(launcher_, {address});
+    return QProcess::startDetached(m_launcher, {address});
 }
 
 std::unique_ptr<Browser> createSystemBrowser() {

@@ -40,5 +40,24 @@ TEST(ProgramExitTest, MalformedConfigurationPrintsOneSentenceAndExitsWithTwo) {
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).trimmed().endsWith(u" INFO "_s + sentence));
 }
 
+// A start without a desktop (an SSH session, a service account) must not abort inside Qt.
+TEST(ProgramExitTest, NoDisplaySaysSoInOneLine) {
+    const test::ConfigFolder folder;
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : {u"QT_QPA_PLATFORM"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s})
+        environment.remove(name);
+    environment.insert(u"XDG_DATA_HOME"_s, folder.path(u"data"_s));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(ZORVEK_UPLOADER_EXECUTABLE), {});
+    ASSERT_TRUE(program.waitForFinished(60'000)) << program.errorString().toStdString();
+
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    const QString output = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_EQ(output.count(u'\n'), 1) << output.toStdString();
+    EXPECT_TRUE(output.contains(u"display"_s, Qt::CaseInsensitive)) << output.toStdString();
+}
+
 } // namespace
 } // namespace zorvek

@@ -9,26 +9,27 @@ LogCapture* active = nullptr;
 } // namespace
 
 LogCapture::LogCapture(const char* category)
-    : category_(category) {
+    : m_category(category) {
     active = this;
-    previous_ = qInstallMessageHandler(&LogCapture::handle);
+    m_previous = qInstallMessageHandler(&LogCapture::handle);
 }
 
 LogCapture::~LogCapture() {
-    qInstallMessageHandler(previous_);
+    qInstallMessageHandler(m_previous);
     active = nullptr;
 }
 
 bool LogCapture::anyContains(const QString& text) const {
-    return std::ranges::any_of(warnings_, [&](const QString& line) { return line.contains(text); });
+    return std::ranges::any_of(m_warnings,
+                               [&](const QString& line) { return line.contains(text); });
 }
 
 void LogCapture::handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (active != nullptr && type == QtWarningMsg && context.category != nullptr &&
-        active->category_ == context.category) {
-        active->warnings_.append(message);
+        active->m_category == context.category) {
+        active->m_warnings.append(message);
         return;
     }
-    if (active != nullptr && active->previous_ != nullptr)
-        active->previous_(type, context, message);
+    if (active != nullptr && active->m_previous != nullptr)
+        active->m_previous(type, context, message);
 }

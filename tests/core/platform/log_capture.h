@@ -12,13 +12,13 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    const QStringList& warnings() const { return warnings_; }
+    const QStringList& warnings() const { return m_warnings; }
     bool anyContains(const QString& text) const;
 
 private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
-    QByteArray category_;
-    QStringList warnings_;
-    QtMessageHandler previous_;
+    QByteArray m_category;
+    QStringList m_warnings;
+    QtMessageHandler m_previous;
 };
