@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <memory>
 #include <optional>
@@ -26,6 +27,15 @@ public:
     // True for any value of the protected family; false for a clear value kept by an older
     // version, which a caller reads as it is and protects at its next write.
     static bool isProtected(const QByteArray& stored);
+
+protected:
+    // "<prefix><base64 of sealed>": how every scheme stores what it sealed.
+    static QByteArray wrap(QByteArrayView prefix, const QByteArray& sealed);
+    // The sealed bytes of a value of this scheme (`prefix`), or nothing when the value is of
+    // another scheme, is not protected at all or is not valid base64; the reason is logged.
+    static std::optional<QByteArray> unwrap(QByteArrayView prefix, const QByteArray& stored);
+    // Logs why a value cannot be unprotected (never the value) and gives nothing.
+    static std::nullopt_t refuse(const char* why);
 };
 
 // The protection of this OS: DPAPI on Windows, a per-user key file in the data folder elsewhere.

@@ -2,18 +2,9 @@
 #include "core/platform/data_protection_error.h"
 #include "core/platform/dpapi_data_protection.h"
 #include "core/platform/platform_log.h"
+#include "core/platform/windows_headers.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-// <windows.h> must come first: the other Windows headers build on its types.
-// clang-format off
-#include <windows.h>
 #include <wincrypt.h>
-// clang-format on
 
 #include <limits>
 #include <string>
@@ -22,8 +13,7 @@ namespace zorvek {
 
 namespace {
 
-constexpr char prefix[] = "zvd1:";
-constexpr qsizetype prefixSize = sizeof(prefix) - 1;
+constexpr QByteArrayView prefix = "zvd1:";
 
 // Not a secret: it keeps other programs of the same user from unprotecting our values with a
 // bare CryptUnprotectData call.
@@ -81,26 +71,17 @@ QByteArray DpapiDataProtection::protect(const QByteArray& plain) {
         throw DataProtectionError("CryptProtectData failed with error " +
                                   std::to_string(GetLastError()));
     }
-    return QByteArray(prefix, prefixSize) + out.bytes().toBase64();
+    return wrap(prefix, out.bytes());
 }
 
 std::optional<QByteArray> DpapiDataProtection::unprotect(const QByteArray& stored) {
-    const auto refuse = [](const char* why) {
-        qCWarning(lcPlatform) << "Protected value rejected:" << why;
+    const std::optional<QByteArray> sealed = unwrap(prefix, stored);
+    if (!sealed)
         return std::nullopt;
-    };
-    if (!stored.startsWith(QByteArrayView(prefix, prefixSize))) {
-        return refuse(isProtected(stored) ? "it was written by another protection scheme"
-                                          : "it is not a protected value");
-    }
-    const auto decoded = QByteArray::fromBase64Encoding(stored.sliced(prefixSize),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.isEmpty())
-        return refuse("it is not valid base64");
-    if (!fitsDword(decoded.decoded.size()))
+    if (!fitsDword(sealed->size()))
         return refuse("it is too large");
 
-    DATA_BLOB in = inputBlob(decoded.decoded);
+    DATA_BLOB in = inputBlob(*sealed);
     DATA_BLOB entropy = entropyBlob();
     LocalBlob out;
     if (!CryptUnprotectData(&in, nullptr, &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,

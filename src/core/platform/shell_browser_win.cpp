@@ -1,16 +1,7 @@
 #include "core/platform/shell_browser.h"
+#include "core/platform/windows_headers.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-// <windows.h> must come first: the other Windows headers build on its types.
-// clang-format off
-#include <windows.h>
 #include <shellapi.h>
-// clang-format on
 
 #include <string>
 

@@ -21,8 +21,7 @@ namespace zorvek {
 
 namespace {
 
-constexpr char prefix[] = "zvs1:";
-constexpr qsizetype prefixSize = sizeof(prefix) - 1;
+constexpr QByteArrayView prefix = "zvs1:";
 constexpr std::size_t keySize = crypto_secretbox_KEYBYTES;
 constexpr std::size_t nonceSize = crypto_secretbox_NONCEBYTES;
 constexpr std::size_t macSize = crypto_secretbox_MACBYTES;
@@ -239,23 +238,14 @@ QByteArray SodiumDataProtection::protect(const QByteArray& plain) {
     crypto_secretbox_easy(out + nonceSize,
                           reinterpret_cast<const unsigned char*>(plain.constData()), plainSize, out,
                           secret.bytes);
-    return QByteArray(prefix, prefixSize) + sealed.toBase64();
+    return wrap(prefix, sealed);
 }
 
 std::optional<QByteArray> SodiumDataProtection::unprotect(const QByteArray& stored) {
-    const auto refuse = [](const char* why) {
-        qCWarning(lcPlatform) << "Protected value rejected:" << why;
+    const std::optional<QByteArray> unwrapped = unwrap(prefix, stored);
+    if (!unwrapped)
         return std::nullopt;
-    };
-    if (!stored.startsWith(QByteArrayView(prefix, prefixSize))) {
-        return refuse(isProtected(stored) ? "it was written by another protection scheme"
-                                          : "it is not a protected value");
-    }
-    const auto decoded = QByteArray::fromBase64Encoding(stored.sliced(prefixSize),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return refuse("it is not valid base64");
-    const QByteArray& sealed = decoded.decoded;
+    const QByteArray& sealed = *unwrapped;
     const auto sealedSize = static_cast<std::size_t>(sealed.size());
     if (sealedSize < nonceSize + macSize)
         return refuse("it is too short");

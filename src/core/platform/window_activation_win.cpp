@@ -1,14 +1,7 @@
 #include "core/platform/window_activation.h"
+#include "core/platform/windows_headers.h"
 
 #include <QWindow>
-
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
 
 namespace zorvek {
 
