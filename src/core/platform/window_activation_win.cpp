@@ -6,10 +6,7 @@
 namespace zorvek {
 
 void bringToFront(QWindow& window) {
-    if (window.windowStates().testFlag(Qt::WindowMinimized))
-        window.setWindowStates(window.windowStates() & ~Qt::WindowMinimized);
-    window.show();
-    window.raise();
+    restoreAndRaise(window);
 
     // Windows only lets the foreground program hand out the foreground. Sharing the input state
     // of the thread that owns the current foreground window for the moment of the switch is the
