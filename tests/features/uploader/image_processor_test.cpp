@@ -4,6 +4,7 @@
 #include "features/watcher/data/file_access_error.h"
 #include "support/fake_image_work.h"
 #include "support/log_lines.h"
+#include "support/qt_printers.h"
 
 #include <QDir>
 #include <QFile>
