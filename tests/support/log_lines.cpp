@@ -8,23 +8,27 @@ namespace zorvek::test {
 
 namespace {
 
-// Guards `active` against a worker thread logging while a capture comes or goes.
+// Guards the chain of captures against a worker thread logging while one comes or goes.
 std::mutex activeMutex;
-LogLines* active = nullptr;
+LogLines* active = nullptr; // the innermost capture; each links to the one it started inside
+QtMessageHandler previousHandler = nullptr;
 
 } // namespace
 
 LogLines::LogLines(const QString& logName)
     : m_category("zorvek." + logName.toUtf8()) {
     std::lock_guard lock(activeMutex);
+    m_outer = active;
     active = this;
-    m_previous = qInstallMessageHandler(&LogLines::handle);
+    if (m_outer == nullptr)
+        previousHandler = qInstallMessageHandler(&LogLines::handle);
 }
 
 LogLines::~LogLines() {
     std::lock_guard lock(activeMutex);
-    qInstallMessageHandler(m_previous);
-    active = nullptr;
+    active = m_outer;
+    if (m_outer == nullptr)
+        qInstallMessageHandler(previousHandler);
 }
 
 QStringList LogLines::lines() const {
@@ -54,14 +58,17 @@ void LogLines::handle(QtMsgType type, const QMessageLogContext& context, const Q
     QtMessageHandler previous = nullptr;
     {
         std::lock_guard lock(activeMutex);
-        if (active == nullptr)
-            return;
-        if (context.category != nullptr && active->m_category == context.category) {
-            std::lock_guard linesLock(active->m_mutex);
-            active->m_lines.append(message);
-            return;
+        bool captured = false;
+        for (LogLines* capture = active; capture != nullptr; capture = capture->m_outer) {
+            if (context.category != nullptr && capture->m_category == context.category) {
+                std::lock_guard linesLock(capture->m_mutex);
+                capture->m_lines.append(message);
+                captured = true;
+            }
         }
-        previous = active->m_previous;
+        if (captured)
+            return;
+        previous = previousHandler;
     }
     if (previous != nullptr)
         previous(type, context, message);

@@ -10,7 +10,8 @@ namespace zorvek::test {
 
 // Collects, for its lifetime, every line written to one named log (e.g. "ImageProcessor",
 // the category "zorvek.ImageProcessor"), whatever the level and from whatever thread; other
-// messages pass on to the handler that was installed before. One capture at a time.
+// messages pass on to the handler that was installed before. Captures may nest (each one that
+// matches gets the line); they end in the reverse order of their start.
 class LogLines {
 public:
     explicit LogLines(const QString& logName);
@@ -33,7 +34,7 @@ private:
     QByteArray m_category;
     QStringList m_lines;
     mutable std::mutex m_mutex;
-    QtMessageHandler m_previous = nullptr;
+    LogLines* m_outer = nullptr;
 };
 
 } // namespace zorvek::test

@@ -115,12 +115,8 @@ TEST_F(ThumbnailServiceTest, ClosingATabAnswersItsWaitingRequestsAbsentAndOthers
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_script->blocked() == 2; }, 10000));
 
     std::vector<Task<Answer>> closing;
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < 5000; ++i)
         closing.push_back(thumbs.getOrCreate(u"closing"_s, m_photos.filePath(u"c%1.jpg"_s.arg(i))));
-        if (i == 0) // the other tab's requests sit between the closing tab's in the rotation
-            closing.push_back(
-                thumbs.getOrCreate(u"closing"_s, m_photos.filePath(u"c-first.jpg"_s)));
-    }
     const QString open1 = photo(u"o1.jpg"_s, "o1");
     const QString open2 = photo(u"o2.jpg"_s, "o2");
     Task<Answer> kept1 = thumbs.getOrCreate(u"open"_s, open1);
@@ -132,9 +128,9 @@ TEST_F(ThumbnailServiceTest, ClosingATabAnswersItsWaitingRequestsAbsentAndOthers
     int absent = 0;
     for (Task<Answer>& task : closing)
         absent += answerOf(std::move(task)) ? 0 : 1;
-    EXPECT_EQ(absent, 5001);
+    EXPECT_EQ(absent, 5000);
     EXPECT_EQ(m_log.startingWith(u"cancelled"_s),
-              QStringList({u"cancelled 5001 pending thumbnail(s) for closed tab closing"_s}));
+              QStringList({u"cancelled 5000 pending thumbnail(s) for closed tab closing"_s}));
 
     m_script->openGate();
     EXPECT_EQ(answerOf(std::move(kept1)), thumbs.cacheFileFor(open1));

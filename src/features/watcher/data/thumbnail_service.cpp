@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <stdexcept>
 #include <unordered_map>
 #include <utility>
 #include <vector>
