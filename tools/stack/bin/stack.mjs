@@ -172,10 +172,12 @@ async function up(settings) {
   };
   await fs.mkdir(settings.logsDirectory, { recursive: true });
 
-  let interrupted = false;
-  const onSignal = () => {
-    interrupted = true;
-  };
+  // Ctrl-C while starting stops what has been started so far.
+  let onSignal;
+  const interruption = new Promise((resolve, reject) => {
+    onSignal = () => reject(new StackError('interrupted'));
+  });
+  interruption.catch(() => {});
   process.on('SIGINT', onSignal);
   process.on('SIGTERM', onSignal);
   const readyAfter = {};
@@ -189,7 +191,7 @@ async function up(settings) {
       state.services[name] = { pid, logFile, url: spec.url, health: spec.health.url };
       writeState(settings, state);
     }
-    await Promise.all(
+    const ready = Promise.all(
       settings.services.map(async (name) => {
         const spec = specs[name];
         const { pid, logFile } = state.services[name];
@@ -202,9 +204,9 @@ async function up(settings) {
           throw error;
         }
         readyAfter[name] = Date.now() - launched;
-        if (interrupted) throw new StackError('interrupted');
       }),
     );
+    await Promise.race([ready, interruption]);
     if (settings.services.includes('auth')) {
       const uids = await seedAuthEmulator({ emulatorUrl: specs.auth.url, project: settings.project, seed: settings.seed });
       say(`seeded the Auth emulator with ${uids.length} accounts (${uids.join(', ')})`);
