@@ -18,6 +18,7 @@ import { SigV4Verifier } from './sigv4-verifier.mjs';
 
 const ADMIN_PREFIX = '/_admin';
 const DEFAULT_MAX_BODY_BYTES = 512 * 1024 * 1024;
+export const IDLE_CONNECTION_MS = 30000;
 // Hop-by-hop headers, and the ones the front has already dealt with.
 const NOT_FORWARDED = new Set([
   'authorization',
@@ -140,6 +141,12 @@ export class S3Front {
     });
     // Large parts on a busy machine: never cut a slow upload short.
     this.server.requestTimeout = 0;
+    // Idle client connections stay open well beyond a pause between two uploads, so that a
+    // client rarely reuses one just as it is being closed.
+    this.server.keepAliveTimeout = IDLE_CONNECTION_MS;
+    // A fresh loopback connection per call to s3rver: a kept-alive one can be closed by s3rver
+    // at the moment it is reused, which would fail a request that did nothing wrong.
+    this.upstreamAgent = new http.Agent({ keepAlive: false });
   }
 
   listen(port, host) {
@@ -263,7 +270,7 @@ export class S3Front {
     headers.host = `${host}:${port}`;
     headers['content-length'] = String(body.length);
     return new Promise((resolve, reject) => {
-      const upstream = http.request({ host, port, method: req.method, path: req.url, headers }, (answer) => {
+      const upstream = http.request({ host, port, method: req.method, path: req.url, headers, agent: this.upstreamAgent }, (answer) => {
         const answerHeaders = { ...answer.headers };
         delete answerHeaders.connection;
         delete answerHeaders['keep-alive'];

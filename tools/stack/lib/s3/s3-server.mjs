@@ -4,7 +4,7 @@ import { promises as fs } from 'node:fs';
 
 import S3rver from 's3rver';
 
-import { S3Front } from './s3-front.mjs';
+import { IDLE_CONNECTION_MS, S3Front } from './s3-front.mjs';
 
 // options: host, port (public), internalPort, dataDirectory, bucket, region, credentials
 // {accessKeyId: secret}, adminToken, log. Port 0 picks a free port. Resolves with
@@ -21,6 +21,9 @@ export async function startS3Server(options) {
     vhostBuckets: false,
   });
   const internal = await s3rver.run();
+  // Clients that go to s3rver directly (the stand-in checks objects there) keep idle
+  // connections as long as at the front.
+  s3rver.httpServer.keepAliveTimeout = IDLE_CONNECTION_MS;
   const front = new S3Front({
     bucket: options.bucket,
     region: options.region,
