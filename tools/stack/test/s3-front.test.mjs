@@ -219,6 +219,20 @@ describe('multipart uploads', () => {
     for (const { name, parts: list, error } of cases) {
       assert.deepEqual(await rejection(complete(key, uploadId, list)), { name: error, status: 400 }, name);
     }
+    for (const body of ['<CompleteMultipartUpload><Part>', '<CompleteMultipartUpload/>', 'not xml']) {
+      const url = objectUrl(stack, key, `?uploadId=${uploadId}`);
+      const headers = await signS3Request({
+        method: 'POST',
+        url,
+        body: Buffer.from(body),
+        accessKeyId: stack.config.s3_access_key_id,
+        secretAccessKey: stack.config.s3_secret_access_key,
+        region: stack.region,
+      });
+      delete headers.host;
+      const answer = await s3Answer(await fetch(url, { method: 'POST', headers, body }));
+      assert.deepEqual([answer.status, answer.code], [400, 'MalformedXML'], body);
+    }
     // s3rver alone would have died on the missing part; it still answers directly.
     const direct = await fetch(`${stack.s3_direct_url}/${stack.bucket}?max-keys=1`);
     assert.equal(direct.status, 200);
