@@ -61,7 +61,7 @@ function inspectState(state) {
 }
 
 // npm ci when node_modules was not installed from the current package-lock.json.
-export function ensureNodeModules(settings) {
+function ensureNodeModules(settings) {
   const lockFile = path.join(settings.toolsDirectory, 'package-lock.json');
   const stampFile = path.join(settings.toolsDirectory, 'node_modules', '.zorvek-lockfile-sha256');
   const wanted = createHash('sha256').update(readFileSync(lockFile)).digest('hex');
