@@ -34,7 +34,9 @@ public:
         return offset <= m_size && length <= m_size - offset;
     }
     unsigned u16(std::size_t at) const {
-        return m_little ? m_data[at] | m_data[at + 1] << 8 : m_data[at] << 8 | m_data[at + 1];
+        const unsigned first = m_data[at];
+        const unsigned second = m_data[at + 1];
+        return m_little ? first | second << 8 : first << 8 | second;
     }
     std::uint32_t u32(std::size_t at) const {
         const std::uint32_t low = u16(m_little ? at : at + 2);
