@@ -134,10 +134,11 @@ TEST_F(StoreFaultTest, AProcessKilledDuringABatchLeavesAllOrNoneOfIt) {
     restart();
     for (int round = 0; round < 3; ++round) {
         Child child(QStringLiteral("upsert"), documents());
-        ASSERT_TRUE(child.waitFor(QStringLiteral("done 1")))
+        // Two batches written whole, the third issued: the kill lands somewhere in it (or, on a
+        // fast machine, in one of the next).
+        ASSERT_TRUE(child.waitFor(QStringLiteral("begin 2")))
             << child.lines().join(u'\n').toStdString();
-        // Somewhere in a later batch: the child spends nearly all its time inside them.
-        QTest::qWait(static_cast<int>(QRandomGenerator::global()->bounded(5, 60)));
+        QTest::qWait(static_cast<int>(QRandomGenerator::global()->bounded(1, 40)));
         child.killHard();
 
         const QStringList lines = child.lines();
