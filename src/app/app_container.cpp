@@ -1,14 +1,28 @@
 #include "app/app_container.h"
 
+#include "core/local/app_database.h"
 #include "core/platform/data_protection.h"
 #include "core/platform/json_preferences_store.h"
 #include "core/platform/qt_window_service.h"
 #include "features/auth/controller/auth_controller.h"
 #include "features/auth/data/auth_repository.h"
+#include "features/watcher/data/thumbnail_service.h"
+#include "features/workspace/controller/workspace_controller.h"
 
 #include <utility>
 
 namespace zorvek {
+
+namespace {
+
+PerTabControllerMap<PerTabController>::Factory
+orPlainLifetime(PerTabControllerMap<PerTabController>::Factory factory) {
+    if (factory)
+        return factory;
+    return [](const QString& tabId) { return std::make_shared<PerTabController>(tabId); };
+}
+
+} // namespace
 
 AppContainer::AppContainer(Settings settings, AppPaths paths, Overrides overrides, QObject* parent)
     : QObject(parent)
@@ -16,7 +30,10 @@ AppContainer::AppContainer(Settings settings, AppPaths paths, Overrides override
     , m_paths(std::move(paths))
     , m_preferences(std::move(overrides.preferences))
     , m_dataProtection(std::move(overrides.dataProtection))
-    , m_windowService(std::move(overrides.windowService)) {}
+    , m_windowService(std::move(overrides.windowService))
+    , m_imageWorkFactory(std::move(overrides.imageWorkFactory))
+    , m_watchers(orPlainLifetime(std::move(overrides.watcherFactory)))
+    , m_uploaders(orPlainLifetime(std::move(overrides.uploaderFactory))) {}
 
 AppContainer::~AppContainer() = default;
 
@@ -52,9 +69,54 @@ AuthRepository& AppContainer::authRepository() {
 }
 
 AuthController& AppContainer::authController() {
-    if (!m_authController)
+    if (!m_authController) {
         m_authController = std::make_unique<AuthController>(authRepository());
+        m_authController->setSignOutCleanup(
+            [this] { return workspaceController().clearForSignOut(); });
+    }
     return *m_authController;
+}
+
+AppDatabase& AppContainer::database() {
+    if (!m_database)
+        m_database = std::make_unique<AppDatabase>(m_paths);
+    return *m_database;
+}
+
+ThumbnailService& AppContainer::thumbnailService() {
+    if (!m_thumbnailService) {
+        ImageWorkFactory factory = m_imageWorkFactory;
+        if (!factory)
+            factory = createImageWork;
+        m_thumbnailService = std::make_unique<ThumbnailService>(m_paths, std::move(factory));
+    }
+    return *m_thumbnailService;
+}
+
+WorkspaceController& AppContainer::workspaceController() {
+    if (!m_workspaceController) {
+        m_workspaceController = std::make_unique<WorkspaceController>(authController(), database(),
+                                                                      thumbnailService(), *this);
+    }
+    return *m_workspaceController;
+}
+
+std::shared_ptr<PerTabController> AppContainer::watcher(const QString& tabId) {
+    return m_watchers.get(tabId);
+}
+
+std::shared_ptr<PerTabController> AppContainer::uploader(const QString& tabId) {
+    return m_uploaders.get(tabId);
+}
+
+void AppContainer::disposeTab(const QString& tabId) {
+    m_watchers.dispose(tabId);
+    m_uploaders.dispose(tabId);
+}
+
+void AppContainer::disposeAllTabs() {
+    m_watchers.disposeAll();
+    m_uploaders.disposeAll();
 }
 
 void AppContainer::attachMainWindow(QWindow* window) {

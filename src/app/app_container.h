@@ -1,12 +1,17 @@
 #pragma once
 
 #include "core/config/settings.h"
+#include "core/imaging/image_work.h"
 #include "core/platform/app_paths.h"
 #include "core/platform/data_protection.h"
 #include "core/platform/preferences_store.h"
 #include "core/platform/window_service.h"
+#include "features/workspace/controller/per_tab_controller.h"
+#include "features/workspace/controller/per_tab_controller_map.h"
+#include "features/workspace/controller/tab_controller_disposer.h"
 
 #include <QObject>
+#include <QString>
 #include <QtQmlIntegration>
 
 #include <memory>
@@ -15,15 +20,21 @@ class QWindow;
 
 namespace zorvek {
 
+class AppDatabase;
 class AuthController;
 class AuthRepository;
 class QtWindowService;
+class ThumbnailService;
+class WorkspaceController;
 
 // The object graph of one run: owns every application-wide service and controller, each created
 // on first use and kept until the container goes. There are no global instances; the program
 // makes one container and hands it to the QML root, and a test makes its own, with fakes where
 // it needs them (Overrides). UI thread only.
-class AppContainer final : public QObject {
+//
+// Per tab, keyed by the tab's id: the tab's watcher and upload queue controllers, made on first
+// use and disposed only by dispose(tabId) (closing the tab) or, at sign-out, all together.
+class AppContainer final : public QObject, public TabControllerDisposer {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The program's entry makes the container and hands it to the root.")
@@ -34,6 +45,11 @@ public:
         std::unique_ptr<PreferencesStore> preferences;
         std::unique_ptr<DataProtection> dataProtection;
         std::unique_ptr<WindowService> windowService;
+        // The thumbnail workers' pixel work.
+        ImageWorkFactory imageWorkFactory;
+        // The per-tab controllers; by default each tab gets the plain per-tab lifetime.
+        PerTabControllerMap<PerTabController>::Factory watcherFactory;
+        PerTabControllerMap<PerTabController>::Factory uploaderFactory;
     };
 
     AppContainer(Settings settings, AppPaths paths, Overrides overrides = {},
@@ -48,6 +64,17 @@ public:
     WindowService& windowService();
     AuthRepository& authRepository();
     AuthController& authController();
+    AppDatabase& database();
+    ThumbnailService& thumbnailService();
+    WorkspaceController& workspaceController();
+
+    // The tab's controllers, made on first use.
+    std::shared_ptr<PerTabController> watcher(const QString& tabId);
+    std::shared_ptr<PerTabController> uploader(const QString& tabId);
+    // Disposes the tab's watcher, then its upload queue; asking again makes new ones.
+    void dispose(const QString& tabId) { disposeTab(tabId); }
+    void disposeTab(const QString& tabId) override;
+    void disposeAllTabs() override;
 
     // Points the window service at the program's main window once QML has made it. Does
     // nothing for a window service given as an override.
@@ -61,8 +88,15 @@ private:
     std::unique_ptr<WindowService> m_windowService;
     QtWindowService* m_qtWindowService = nullptr; // m_windowService when we made it
     std::unique_ptr<AuthRepository> m_authRepository;
-    // Destroyed first (declared last): controllers hold references to the services above.
+    ImageWorkFactory m_imageWorkFactory;
+    std::unique_ptr<AppDatabase> m_database;
+    std::unique_ptr<ThumbnailService> m_thumbnailService;
+    // Destroyed before the services (declared after them): controllers hold references to them.
+    PerTabControllerMap<PerTabController> m_watchers;
+    PerTabControllerMap<PerTabController> m_uploaders;
     std::unique_ptr<AuthController> m_authController;
+    // Destroyed first: it observes the auth controller.
+    std::unique_ptr<WorkspaceController> m_workspaceController;
 };
 
 } // namespace zorvek

@@ -45,12 +45,14 @@ int SchemaMigration::run(SqlConnection& connection) {
     if (found == currentVersion)
         return found;
     if (found > currentVersion) {
-        // Lowering the number would make that newer program run its own upgrade again on columns
-        // that already exist, and fail on every start.
-        storeLog().warning(QStringLiteral("The workspace database has schema version %1, newer "
-                                          "than this program's %2; it is used as it is")
+        // Its tables are taken as they are; the number is brought back to the one this program
+        // writes, so every later open sees a file of its own version.
+        storeLog().warning(QStringLiteral("The workspace database has schema version %1, higher "
+                                          "than this program's %2; it is set to %2 with no "
+                                          "upgrade step")
                                .arg(found)
                                .arg(currentVersion));
+        connection.setUserVersion(currentVersion);
         return found;
     }
     if (found < 0) {

@@ -226,14 +226,17 @@ TEST_F(SchemaTest, AFailingStepLeavesTheFileAsItWasAndTheNextOpenTriesAgain) {
     EXPECT_EQ(userVersion(), 5);
 }
 
-TEST_F(SchemaTest, AFileFromANewerProgramKeepsItsVersion) {
+TEST_F(SchemaTest, AFileAboveVersionFiveGetsNoStepAndIsSetToFive) {
     await(db().tabDao().getTabById(QStringLiteral("create")));
     restart();
     raw().exec("PRAGMA user_version = 7");
 
+    const QStringList columns = columnNames("tabs");
+
     await(db().tabDao().insertTab(
         {.tabId = QStringLiteral("t"), .accountId = QStringLiteral("acc"), .createdAt = 1}));
-    EXPECT_EQ(userVersion(), 7);
+    EXPECT_EQ(userVersion(), 5);
+    EXPECT_EQ(columnNames("tabs"), columns);
     EXPECT_EQ(count("SELECT count(*) FROM tabs"), 1);
 }
 

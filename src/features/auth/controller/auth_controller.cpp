@@ -30,6 +30,18 @@ void AuthController::updateUser(AuthUser user) {
     setState(State::data(std::move(user)));
 }
 
+Task<void> AuthController::signOut() {
+    const auto life = m_lifetime.flag();
+    if (m_signOutCleanup) {
+        auto cleanup = m_signOutCleanup();
+        co_await std::move(cleanup);
+        if (life->disposed())
+            co_return;
+    }
+    m_repository.clearSession();
+    setState(State::data(std::nullopt));
+}
+
 Task<void> AuthController::_restore() {
     const auto life = m_lifetime.flag();
     const quint64 generation = m_generation;

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace zorvek {
@@ -44,6 +45,16 @@ public:
     // Puts a refreshed record of the signed-in user in place, with no other effect.
     void updateUser(AuthUser user);
 
+    // What must happen to the account's local data before the session goes (the workspace's
+    // tabs and their rows and thumbnails); the container installs it. A failure ends sign-out.
+    using SignOutCleanup = std::function<Task<void>()>;
+    void setSignOutCleanup(SignOutCleanup cleanup) { m_signOutCleanup = std::move(cleanup); }
+
+    // Runs the clean-up, clears the stored session (the whole preferences store) and then makes
+    // the state data without a user. A failing step ends it there and reaches the caller; the
+    // state keeps the signed-in user.
+    Task<void> signOut();
+
 signals:
     void stateChanged();
 
@@ -52,6 +63,7 @@ private:
     void setState(State next);
 
     AuthRepository& m_repository;
+    SignOutCleanup m_signOutCleanup;
     State m_state = State::loading();
     // Counts replacements, so that an operation that waited can tell it was overtaken.
     quint64 m_generation = 0;
