@@ -139,7 +139,8 @@ Task<std::variant<AccountRecord, HttpResponse>> GatewayApi::caller(const HttpReq
     if (const auto* refusal = std::get_if<IdTokenVerifier::Refusal>(&verified))
         co_return HttpResponse::error(401, refusal->message, {{"error", "Unauthorized"}});
     const QString uid = std::get<QString>(verified);
-    switch (co_await m_accounts.status(uid)) {
+    Task<AccountLookup::Status> lookup = m_accounts.status(uid);
+    switch (co_await std::move(lookup)) {
     case AccountLookup::Status::active:
         break;
     case AccountLookup::Status::missing:
@@ -170,7 +171,8 @@ std::optional<EventRecord> GatewayApi::ownedEvent(const AccountRecord& account,
 }
 
 Task<HttpResponse> GatewayApi::userSingle(const HttpRequest& request) {
-    auto found = co_await caller(request);
+    auto identifying = caller(request);
+    auto found = co_await std::move(identifying);
     if (auto* refusal = std::get_if<HttpResponse>(&found)) {
         // The service answers an account it does not hold with an empty profile, not an error.
         if (refusal->status == 404)
@@ -186,7 +188,8 @@ Task<HttpResponse> GatewayApi::userSingle(const HttpRequest& request) {
 }
 
 Task<HttpResponse> GatewayApi::listEvents(const HttpRequest& request) {
-    auto found = co_await caller(request);
+    auto identifying = caller(request);
+    auto found = co_await std::move(identifying);
     if (auto* refusal = std::get_if<HttpResponse>(&found))
         co_return std::move(*refusal);
     const AccountRecord& account = std::get<AccountRecord>(found);
@@ -223,7 +226,8 @@ Task<HttpResponse> GatewayApi::listEvents(const HttpRequest& request) {
 }
 
 Task<HttpResponse> GatewayApi::searchEvents(const HttpRequest& request) {
-    auto found = co_await caller(request);
+    auto identifying = caller(request);
+    auto found = co_await std::move(identifying);
     if (auto* refusal = std::get_if<HttpResponse>(&found))
         co_return std::move(*refusal);
     const AccountRecord& account = std::get<AccountRecord>(found);
@@ -244,7 +248,8 @@ Task<HttpResponse> GatewayApi::searchEvents(const HttpRequest& request) {
 }
 
 Task<HttpResponse> GatewayApi::createEvent(const HttpRequest& request) {
-    auto found = co_await caller(request);
+    auto identifying = caller(request);
+    auto found = co_await std::move(identifying);
     if (auto* refusal = std::get_if<HttpResponse>(&found))
         co_return std::move(*refusal);
     const AccountRecord& account = std::get<AccountRecord>(found);
@@ -274,7 +279,8 @@ Task<HttpResponse> GatewayApi::createEvent(const HttpRequest& request) {
 }
 
 Task<HttpResponse> GatewayApi::createSection(const HttpRequest& request, QString eventId) {
-    auto found = co_await caller(request);
+    auto identifying = caller(request);
+    auto found = co_await std::move(identifying);
     if (auto* refusal = std::get_if<HttpResponse>(&found))
         co_return std::move(*refusal);
     const AccountRecord& account = std::get<AccountRecord>(found);
@@ -300,7 +306,8 @@ Task<HttpResponse> GatewayApi::createSection(const HttpRequest& request, QString
 }
 
 Task<HttpResponse> GatewayApi::eventSettings(const HttpRequest& request, QString eventId) {
-    auto found = co_await caller(request);
+    auto identifying = caller(request);
+    auto found = co_await std::move(identifying);
     if (auto* refusal = std::get_if<HttpResponse>(&found))
         co_return std::move(*refusal);
     if (!ownedEvent(std::get<AccountRecord>(found), eventId))
@@ -316,7 +323,8 @@ Task<HttpResponse> GatewayApi::eventSettings(const HttpRequest& request, QString
 }
 
 Task<HttpResponse> GatewayApi::linkMedia(const HttpRequest& request) {
-    auto found = co_await caller(request);
+    auto identifying = caller(request);
+    auto found = co_await std::move(identifying);
     if (auto* refusal = std::get_if<HttpResponse>(&found))
         co_return std::move(*refusal);
     const AccountRecord account = std::get<AccountRecord>(found);
@@ -366,7 +374,11 @@ Task<HttpResponse> GatewayApi::linkMedia(const HttpRequest& request) {
     if (account.quotaLimitBytes && account.quotaUsedBytes >= *account.quotaLimitBytes)
         co_return quotaReached;
 
-    const ObjectChecker::Result object = co_await m_objects.check(s3Link.sliced(1));
+    // Every task here is made before it is awaited: g++ 12 destroys temporaries of a co_await
+    // expression twice.
+    const QString key = s3Link.sliced(1);
+    Task<ObjectChecker::Result> asking = m_objects.check(key);
+    const ObjectChecker::Result object = co_await std::move(asking);
     if (object.outcome == ObjectChecker::Result::Outcome::missing)
         co_return invalid(QStringLiteral("The file %1 was not found in the bucket").arg(s3Link));
     if (object.outcome == ObjectChecker::Result::Outcome::unavailable)

@@ -93,7 +93,8 @@ Task<void> HttpService::serve(QPointer<QTcpSocket> socket, HttpRequest request) 
         case FaultRule::Kind::malformed: {
             HttpResponse response =
                 HttpResponse::text(fault->status, fault->body, fault->contentType);
-            co_await writeResponse(socket, std::move(response), closeAfter, {});
+            Task<void> writing = writeResponse(socket, std::move(response), closeAfter, {});
+            co_await std::move(writing);
             logLine(QStringLiteral("%1 (fault %2)").arg(fault->status).arg(fault->id));
             co_return;
         }
@@ -105,9 +106,13 @@ Task<void> HttpService::serve(QPointer<QTcpSocket> socket, HttpRequest request) 
         }
     }
 
-    HttpResponse response = co_await m_router.dispatch(request);
+    // Tasks are made first and then awaited: g++ 12 destroys temporaries of a co_await
+    // expression twice.
+    Task<HttpResponse> handling = m_router.dispatch(request);
+    HttpResponse response = co_await std::move(handling);
     const int status = response.status;
-    co_await writeResponse(socket, std::move(response), closeAfter, pacing);
+    Task<void> writing = writeResponse(socket, std::move(response), closeAfter, pacing);
+    co_await std::move(writing);
     logLine(QString::number(status));
 }
 

@@ -56,7 +56,9 @@ Task<HttpResponse> Router::dispatch(const HttpRequest& request) const {
         co_return HttpResponse::error(404, QStringLiteral("Route not found"));
     }
     try {
-        co_return co_await match->handler(request, params);
+        // Made first, then awaited: g++ 12 destroys temporaries of a co_await expression twice.
+        Task<HttpResponse> handling = match->handler(request, params);
+        co_return co_await std::move(handling);
     } catch (const std::exception& error) {
         co_return HttpResponse::error(
             500, QStringLiteral("Internal error: %1").arg(QString::fromUtf8(error.what())));
