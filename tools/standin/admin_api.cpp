@@ -1,7 +1,6 @@
 #include "admin_api.h"
 
 #include "jwt.h"
-#include "profile_document.h"
 #include "seed_document.h"
 
 #include <sodium.h>
