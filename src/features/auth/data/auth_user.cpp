@@ -1,0 +1,91 @@
+#include "features/auth/data/auth_user.h"
+
+#include "core/platform/data_protection.h"
+#include "core/platform/data_protection_error.h"
+#include "core/platform/preferences_store.h"
+#include "features/auth/data/session_keys.h"
+#include "features/auth/data/session_store_error.h"
+
+#include <string>
+
+namespace zorvek {
+
+namespace {
+
+void write(bool written, QLatin1StringView key) {
+    if (!written) {
+        throw SessionStoreError("The sign-in could not be saved: writing " +
+                                key.toString().toStdString() + " to the preferences failed.");
+    }
+}
+
+QString protectedToken(DataProtection& protection, const QString& token) {
+    try {
+        return QString::fromLatin1(protection.protect(token.toUtf8()));
+    } catch (const DataProtectionError& error) {
+        throw SessionStoreError(std::string("The sign-in could not be saved: ") + error.what());
+    }
+}
+
+// A clear value is what an older version wrote; it is used as it is and protected at the next
+// write. A protected one that does not open is an error rather than "no session": the file
+// stays as it is, and the user learns why signing in again is needed.
+QString readToken(const QString& stored, DataProtection& protection) {
+    const QByteArray bytes = stored.toUtf8();
+    if (!DataProtection::isProtected(bytes))
+        return stored;
+    const std::optional<QByteArray> plain = protection.unprotect(bytes);
+    if (!plain) {
+        throw SessionStoreError(
+            "The saved sign-in could not be unlocked on this computer. Please sign in again.");
+    }
+    return QString::fromUtf8(*plain);
+}
+
+} // namespace
+
+bool AuthUser::isExpiringSoon(const QDateTime& now) const {
+    return now > expiresAt.addSecs(-expiryMargin.count());
+}
+
+void AuthUser::persist(PreferencesStore& store, DataProtection& protection) const {
+    // Both tokens are sealed before the first write, so a protection failure leaves the stored
+    // session as it was.
+    const QString sealedIdToken = protectedToken(protection, idToken);
+    const QString sealedRefreshToken = protectedToken(protection, refreshToken);
+    write(store.setString(sessionKeys::idToken, sealedIdToken), sessionKeys::idToken);
+    write(store.setString(sessionKeys::refreshToken, sealedRefreshToken),
+          sessionKeys::refreshToken);
+    write(store.setString(sessionKeys::uid, uid), sessionKeys::uid);
+    write(store.setString(sessionKeys::email, email), sessionKeys::email);
+    write(store.setString(sessionKeys::provider, provider), sessionKeys::provider);
+    write(store.setInt(sessionKeys::expiresAt, expiresAt.toMSecsSinceEpoch()),
+          sessionKeys::expiresAt);
+    if (displayName)
+        write(store.setString(sessionKeys::displayName, *displayName), sessionKeys::displayName);
+    else
+        write(store.remove(sessionKeys::displayName), sessionKeys::displayName);
+}
+
+std::optional<AuthUser> AuthUser::fromPrefs(const PreferencesStore& store,
+                                            DataProtection& protection) {
+    const std::optional<QString> idToken = store.getString(sessionKeys::idToken);
+    const std::optional<QString> refreshToken = store.getString(sessionKeys::refreshToken);
+    const std::optional<QString> uid = store.getString(sessionKeys::uid);
+    const std::optional<QString> email = store.getString(sessionKeys::email);
+    const std::optional<qint64> expiresAt = store.getInt(sessionKeys::expiresAt);
+    if (!idToken || !refreshToken || !uid || !email || !expiresAt)
+        return std::nullopt;
+    return AuthUser{
+        .uid = *uid,
+        .email = *email,
+        .displayName = store.getString(sessionKeys::displayName),
+        .provider =
+            store.getString(sessionKeys::provider).value_or(QString(sessionKeys::defaultProvider)),
+        .idToken = readToken(*idToken, protection),
+        .refreshToken = readToken(*refreshToken, protection),
+        .expiresAt = QDateTime::fromMSecsSinceEpoch(*expiresAt),
+    };
+}
+
+} // namespace zorvek
