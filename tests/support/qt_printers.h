@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <ostream>
+
+// Lets GoogleTest show Qt values as text in failure messages instead of as raw bytes.
+inline void PrintTo(const QString& value, std::ostream* out) {
+    *out << '"' << value.toStdString() << '"';
+}
+
+inline void PrintTo(const QByteArray& value, std::ostream* out) {
+    *out << '"' << value.toStdString() << '"';
+}
+
+inline void PrintTo(const QUrl& value, std::ostream* out) {
+    *out << value.toString().toStdString();
+}
