@@ -2,19 +2,15 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QUrl>
 
 #include <ostream>
 
-// Lets GoogleTest show Qt values as text in failure messages instead of as raw bytes.
-inline void PrintTo(const QString& value, std::ostream* out) {
-    *out << '"' << value.toStdString() << '"';
+// Lets GoogleTest print Qt strings (and lists of them) as text in failure messages. Found by
+// argument-dependent lookup, so including this header is enough.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
 }
 
-inline void PrintTo(const QByteArray& value, std::ostream* out) {
-    *out << '"' << value.toStdString() << '"';
-}
-
-inline void PrintTo(const QUrl& value, std::ostream* out) {
-    *out << value.toString().toStdString();
+inline void PrintTo(const QByteArray& bytes, std::ostream* out) {
+    *out << '"' << bytes.toStdString() << '"';
 }

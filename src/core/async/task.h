@@ -138,6 +138,9 @@ public:
 //   nobody awaits always reaches the handler, never the void.
 // - Not thread-safe: tasks are created, awaited and dropped on the UI thread only. Work on other
 //   threads is reached through WorkerPool / runOn, which resume here.
+// - g++ 12 destroys a lambda (or other aggregate temporary) made inside a co_await expression
+//   twice, so a capture that owns memory is freed twice. Make the task first, then await it:
+//   `auto task = pool.run(std::move(job)); co_await std::move(task);`.
 template <typename T = void>
 class Task {
     static_assert(!std::is_reference_v<T>, "Task<T> carries values; return a copy or a pointer");

@@ -92,7 +92,9 @@ public:
     void warnAboutUnknownSettings() const {
         const Log log{u"Settings"};
         for (const auto& [key, value] : m_object.items()) {
-            if (key.starts_with('_') || m_known.contains(key))
+            // "stack" is the local stack's own section of a generated file (its admin details
+            // for tests); the program has no use for it.
+            if (key.starts_with('_') || key == "stack" || m_known.contains(key))
                 continue;
             log.warning(QStringLiteral("The configuration file %1 has an unknown setting \"%2\"; "
                                        "it is ignored.")

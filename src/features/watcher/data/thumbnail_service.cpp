@@ -1,0 +1,245 @@
+#include "features/watcher/data/thumbnail_service.h"
+
+#include "core/async/completer.h"
+#include "core/async/worker_pool.h"
+#include "core/logging/log.h"
+#include "features/watcher/data/file_io.h"
+#include "features/watcher/data/image_worker_pool.h"
+#include "features/watcher/data/tab_job_queue.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
+#include <exception>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace zorvek {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Answer = std::optional<QString>;
+
+struct ThumbnailJob {
+    QString photoPath;
+    QString cacheFile;
+    Completer<Answer> completion;
+};
+
+QString extensionOf(const QString& path) {
+    const qsizetype dot = path.lastIndexOf(u'.');
+    return dot < 0 ? QString() : path.mid(dot).toLower();
+}
+
+QString describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return u"unknown error"_s;
+    }
+}
+
+Task<Answer> answered(Answer answer) {
+    co_return answer;
+}
+
+} // namespace
+
+struct ThumbnailService::Core : std::enable_shared_from_this<Core> {
+    Core(const QString& temp, ImageWorkFactory factory, int count)
+        : folder(QDir::toNativeSeparators(QDir(temp).filePath(u"zorvek_thumbnails"_s)))
+        , workerCount(count)
+        , workers(u"thumbnail"_s, count, std::move(factory), log) {}
+
+    const Log log{u"ThumbnailService"};
+    const QString folder;
+    const int workerCount;
+    bool folderMade = false;
+
+    std::unordered_map<QString, Completer<Answer>> inFlight;
+    TabJobQueue<ThumbnailJob> queues;
+    int active = 0;
+    bool disposed = false;
+
+    // Reads photos, writes and deletes cache files, so that the UI thread never waits for them.
+    WorkerPool io{u"thumbnail-io"_s, 1};
+    ImageWorkerPool workers;
+
+    QString cacheFile(const QString& photoPath) const {
+        const QByteArray digest =
+            QCryptographicHash::hash(photoPath.toUtf8(), QCryptographicHash::Sha1).toHex();
+        return folder + QDir::separator() + QString::fromLatin1(digest) + u".jpg"_s;
+    }
+
+    QString cacheFileCreatingFolder(const QString& photoPath) {
+        if (!folderMade) {
+            // A folder that cannot be made shows up as the write's error of each job.
+            QDir().mkpath(folder);
+            folderMade = true;
+        }
+        return cacheFile(photoPath);
+    }
+
+    void settle(const QString& photoPath, Completer<Answer>& completion, Answer answer) {
+        completion.complete(std::move(answer));
+        inFlight.erase(photoPath);
+    }
+
+    void start(const QString& tabId, const QString& photoPath, Completer<Answer> completion) {
+        QString file = cacheFileCreatingFolder(photoPath);
+        // One stat on the UI thread; queuing synchronously means that a cancelTab() right after
+        // a request already sees it.
+        if (QFileInfo(file).isFile()) {
+            settle(photoPath, completion, std::move(file));
+            return;
+        }
+        queues.push(tabId, ThumbnailJob{photoPath, std::move(file), std::move(completion)});
+        pump();
+    }
+
+    void pump() {
+        while (!disposed && active < workerCount) {
+            std::optional<ThumbnailJob> job = queues.takeNext();
+            if (!job)
+                return;
+            ++active;
+            runJob(shared_from_this(), std::move(*job));
+        }
+    }
+
+    // Plain functions build the worker tasks outside any co_await expression: g++ 12 destroys a
+    // closure (or any aggregate) made inside a co_await expression twice.
+    Task<QByteArray> read(const QString& path) {
+        return io.run([path] { return readWholeFile(path); });
+    }
+
+    Task<void> write(const QString& file, QByteArray bytes) {
+        return io.run([file, bytes = std::move(bytes)] { writeFileDurably(file, bytes); });
+    }
+
+    Task<void> remove(const QString& file) {
+        return io.run([file] { removeFileIfPresent(file); });
+    }
+
+    Task<std::optional<QByteArray>> makeThumbnail(const QString& path, QByteArray bytes) {
+        return workers.run([log = log, path, bytes = std::move(bytes)](
+                               ImageWork& work, int index) -> std::optional<QByteArray> {
+            try {
+                return work.makeThumbnail(bytes, thumbnailEdge);
+            } catch (...) {
+                log.info(u"[worker %1] decode threw for \"%2\": %3"_s.arg(index).arg(
+                    path, describe(std::current_exception())));
+                return std::nullopt;
+            }
+        });
+    }
+
+    static Task<void> runJob(std::shared_ptr<Core> core, ThumbnailJob job) {
+        Answer answer;
+        try {
+            Task<QByteArray> reading = core->read(job.photoPath);
+            QByteArray bytes = co_await std::move(reading);
+            Task<void> ready = core->workers.ready();
+            co_await std::move(ready);
+            Task<std::optional<QByteArray>> making =
+                core->makeThumbnail(job.photoPath, std::move(bytes));
+            std::optional<QByteArray> thumbnail = co_await std::move(making);
+            if (thumbnail) {
+                Task<void> writing = core->write(job.cacheFile, std::move(*thumbnail));
+                co_await std::move(writing);
+                answer = job.cacheFile;
+            }
+        } catch (...) {
+            core->log.info(u"generation failed for \"%1\": %2"_s.arg(
+                job.photoPath, describe(std::current_exception())));
+        }
+        core->settle(job.photoPath, job.completion, std::move(answer));
+        --core->active;
+        core->pump();
+    }
+};
+
+ThumbnailService::ThumbnailService(const AppPaths& paths, ImageWorkFactory factory,
+                                   std::optional<int> workerCount)
+    : m_core(std::make_shared<Core>(paths.temp, std::move(factory),
+                                    workerCount.value_or(defaultWorkerCount()))) {}
+
+ThumbnailService::~ThumbnailService() {
+    m_core->disposed = true;
+    for (ThumbnailJob& job : m_core->queues.takeAll())
+        m_core->settle(job.photoPath, job.completion, std::nullopt);
+}
+
+Task<std::optional<QString>> ThumbnailService::getOrCreate(const QString& tabId,
+                                                           const QString& photoPath) {
+    const QString extension = extensionOf(photoPath);
+    if (extension == u".heic"_s || extension == u".heif"_s)
+        return answered(std::nullopt);
+    if (auto found = m_core->inFlight.find(photoPath); found != m_core->inFlight.end())
+        return found->second.future();
+    // The map and the queue keep the completer; the caller waits on its state only, so a request
+    // dropped unanswered still wakes it.
+    Completer<Answer> completion;
+    m_core->inFlight.emplace(photoPath, completion);
+    Task<Answer> answer = completion.future();
+    m_core->start(tabId, photoPath, std::move(completion));
+    return answer;
+}
+
+void ThumbnailService::cancelTab(const QString& tabId) {
+    std::vector<ThumbnailJob> jobs = m_core->queues.removeTab(tabId);
+    if (jobs.empty())
+        return;
+    for (ThumbnailJob& job : jobs)
+        m_core->settle(job.photoPath, job.completion, std::nullopt);
+    m_core->log.info(
+        u"cancelled %1 pending thumbnail(s) for closed tab %2"_s.arg(jobs.size()).arg(tabId));
+}
+
+Task<void> ThumbnailService::deleteThumbnail(QString photoPath) {
+    // Only what this frame holds is used after the first suspension.
+    const std::shared_ptr<Core> core = m_core;
+    try {
+        Task<void> removing = core->remove(core->cacheFile(photoPath));
+        co_await std::move(removing);
+    } catch (...) {
+        core->log.info(
+            u"delete failed for \"%1\": %2"_s.arg(photoPath, describe(std::current_exception())));
+    }
+}
+
+Task<void> ThumbnailService::deleteAll(QStringList photoPaths) {
+    std::vector<Task<void>> deletions;
+    deletions.reserve(static_cast<std::size_t>(photoPaths.size()));
+    for (const QString& path : photoPaths)
+        deletions.push_back(deleteThumbnail(path));
+    for (Task<void>& deletion : deletions)
+        co_await std::move(deletion);
+}
+
+QString ThumbnailService::cacheFolder() const {
+    return m_core->folder;
+}
+
+QString ThumbnailService::cacheFileFor(const QString& photoPath) const {
+    return m_core->cacheFile(photoPath);
+}
+
+int ThumbnailService::workerCount() const noexcept {
+    return m_core->workerCount;
+}
+
+int ThumbnailService::defaultWorkerCount() {
+    static const int count = std::clamp(QThread::idealThreadCount(), 1, 2);
+    return count;
+}
+
+} // namespace zorvek

@@ -1,0 +1,157 @@
+// The multipart uploads that s3rver keeps on disk, read and checked the way S3 checks them.
+//
+// s3rver stores an upload as <data>/<bucket>/._S3rver_uploads/<uploadId>/ holding "key",
+// "metadata" and one file per part ("<n>" and "<n>.md5"). It does not check an upload id on
+// UploadPart (it creates the folder), answers AbortMultipartUpload with 405, and crashes on a
+// Complete that names a part it does not have; so the front validates here and forwards only
+// requests that s3rver handles correctly.
+import { promises as fs } from 'node:fs';
+import path from 'node:path';
+
+import { XMLParser } from 'fast-xml-parser';
+
+import { S3Error } from './s3-error.mjs';
+
+export const MIN_PART_SIZE = 5 * 1024 * 1024;
+const MAX_PART_NUMBER = 10000;
+const UPLOADS_FOLDER = '._S3rver_uploads';
+const UPLOAD_ID = /^[0-9a-f]{32}$/;
+
+function noSuchUpload(uploadId) {
+  return new S3Error(
+    'NoSuchUpload',
+    'The specified upload does not exist. The upload ID may be invalid, or the upload may have been aborted or completed.',
+    { details: { UploadId: uploadId } },
+  );
+}
+
+export function parsePartNumber(text) {
+  const number = /^\d{1,5}$/.test(text ?? '') ? Number(text) : NaN;
+  if (!(number >= 1 && number <= MAX_PART_NUMBER)) {
+    throw new S3Error('InvalidArgument', 'Part number must be an integer between 1 and 10000, inclusive', {
+      details: { ArgumentName: 'partNumber', ArgumentValue: text ?? '' },
+    });
+  }
+  return number;
+}
+
+const xmlParser = new XMLParser({ ignoreAttributes: true, parseTagValue: false, trimValues: true });
+
+// The (part number, ETag) list of a CompleteMultipartUpload body, in the order given.
+export function parseCompleteBody(body) {
+  const malformed = () =>
+    new S3Error('MalformedXML', 'The XML you provided was not well-formed or did not validate against our published schema');
+  let document;
+  try {
+    document = xmlParser.parse(body.toString('utf8'), true);
+  } catch {
+    throw malformed();
+  }
+  const parts = document?.CompleteMultipartUpload?.Part;
+  if (parts === undefined || parts === '') throw malformed();
+  return [].concat(parts).map((part) => {
+    if (typeof part !== 'object' || typeof part.ETag !== 'string' || typeof part.PartNumber !== 'string') {
+      throw malformed();
+    }
+    return { partNumber: parsePartNumber(part.PartNumber), etag: part.ETag.replace(/"/g, '').toLowerCase() };
+  });
+}
+
+export class MultipartUploads {
+  constructor(dataDirectory) {
+    this.dataDirectory = dataDirectory;
+  }
+
+  uploadsDirectory(bucket) {
+    return path.join(this.dataDirectory, bucket, UPLOADS_FOLDER);
+  }
+
+  // { uploadId, key, parts: Map(partNumber -> { size, etag }) } or NoSuchUpload. An upload
+  // whose key differs from the request's is not found either, as in S3.
+  async get(bucket, uploadId, key) {
+    if (!UPLOAD_ID.test(uploadId ?? '')) throw noSuchUpload(uploadId ?? '');
+    const directory = path.join(this.uploadsDirectory(bucket), uploadId);
+    let storedKey;
+    try {
+      storedKey = await fs.readFile(path.join(directory, 'key'), 'utf8');
+    } catch {
+      throw noSuchUpload(uploadId);
+    }
+    if (key !== undefined && storedKey !== key) throw noSuchUpload(uploadId);
+    const parts = new Map();
+    for (const name of await fs.readdir(directory)) {
+      if (!/^\d+$/.test(name)) continue;
+      try {
+        const [stat, md5] = await Promise.all([
+          fs.stat(path.join(directory, name)),
+          fs.readFile(path.join(directory, `${name}.md5`), 'utf8'),
+        ]);
+        parts.set(Number(name), { size: stat.size, etag: md5.trim() });
+      } catch {
+        // A part still being written has no checksum yet; it does not count until it has one.
+      }
+    }
+    return { uploadId, key: storedKey, parts };
+  }
+
+  async list(bucket) {
+    let ids;
+    try {
+      ids = await fs.readdir(this.uploadsDirectory(bucket));
+    } catch {
+      return [];
+    }
+    const uploads = [];
+    for (const uploadId of ids.filter((id) => UPLOAD_ID.test(id)).sort()) {
+      try {
+        uploads.push(await this.get(bucket, uploadId));
+      } catch {
+        // Completed or aborted while listing.
+      }
+    }
+    return uploads;
+  }
+
+  async abort(bucket, uploadId, key) {
+    await this.get(bucket, uploadId, key);
+    await fs.rm(path.join(this.uploadsDirectory(bucket), uploadId), { recursive: true, force: true });
+  }
+
+  // Throws the error S3 answers for a Complete whose part list does not fit the upload:
+  // InvalidPartOrder, InvalidPart (unknown part or ETag), EntityTooSmall (a part other than the
+  // last below 5 MiB).
+  static checkCompletion(upload, requested) {
+    for (let i = 1; i < requested.length; i++) {
+      if (requested[i].partNumber <= requested[i - 1].partNumber) {
+        throw new S3Error(
+          'InvalidPartOrder',
+          'The list of parts was not in ascending order. Parts must be ordered by part number.',
+          { details: { UploadId: upload.uploadId } },
+        );
+      }
+    }
+    for (const { partNumber, etag } of requested) {
+      const stored = upload.parts.get(partNumber);
+      if (!stored || stored.etag !== etag) {
+        throw new S3Error(
+          'InvalidPart',
+          "One or more of the specified parts could not be found.  The part may not have been uploaded, or the specified entity tag may not match the part's entity tag.",
+          { details: { UploadId: upload.uploadId, PartNumber: partNumber, ETag: `"${etag}"` } },
+        );
+      }
+    }
+    requested.slice(0, -1).forEach(({ partNumber, etag }) => {
+      const { size } = upload.parts.get(partNumber);
+      if (size < MIN_PART_SIZE) {
+        throw new S3Error('EntityTooSmall', 'Your proposed upload is smaller than the minimum allowed size', {
+          details: {
+            ProposedSize: size,
+            MinSizeAllowed: MIN_PART_SIZE,
+            PartNumber: partNumber,
+            ETag: `"${etag}"`,
+          },
+        });
+      }
+    });
+  }
+}
