@@ -1,13 +1,23 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
+import Zorvek
 
+// The program's window. Everything in it is the ZorvekApp root; the window only hosts it.
 ApplicationWindow {
     id: window
+
+    required property AppContainer container
 
     objectName: "mainWindow"
     title: "Zorvek Uploader"
     width: 1280
     height: 800
     visible: true
-    color: "#FFFFFFFF"
+    color: AppTheme.light.background
+    font: AppTheme.light.bodyMedium
+
+    ZorvekApp {
+        anchors.fill: parent
+        container: window.container
+    }
 }

@@ -1,0 +1,78 @@
+#include "app/app_shell.h"
+
+#include "core/platform/window_service.h"
+#include "features/auth/controller/auth_controller.h"
+
+#include <QQuickWindow>
+
+namespace zorvek {
+
+AppShell::AppShell(QQuickItem* parent)
+    : QQuickItem(parent) {}
+
+AppShell::~AppShell() {
+    if (m_mounted && m_container)
+        m_container->windowService().removeListener(this);
+}
+
+void AppShell::setContainer(AppContainer* container) {
+    if (m_container == container)
+        return;
+    if (m_mounted) {
+        qWarning("AppShell: the container cannot change once the root is mounted");
+        return;
+    }
+    m_container = container;
+    emit containerChanged();
+    mountIfReady();
+}
+
+void AppShell::componentComplete() {
+    QQuickItem::componentComplete();
+    m_complete = true;
+    mountIfReady();
+}
+
+void AppShell::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange)
+        mountIfReady();
+}
+
+void AppShell::mountIfReady() {
+    if (m_mounted || !m_complete || !m_container || window() == nullptr)
+        return;
+    m_mounted = true;
+    m_container->attachMainWindow(window());
+    WindowService& windows = m_container->windowService();
+    windows.initialise();
+    windows.addListener(this);
+    windows.setPreventClose(true);
+
+    AuthController& auth = m_container->authController();
+    connect(&auth, &AuthController::stateChanged, this, &AppShell::onAuthStateChanged);
+    onAuthStateChanged();
+}
+
+void AppShell::onWindowEvent(WindowEvent event) {
+    if (event == WindowEvent::closeRequested && m_container)
+        m_container->windowService().destroy();
+}
+
+void AppShell::onAuthStateChanged() {
+    const AuthController& auth = m_container->authController();
+    const AuthController::State& state = auth.state();
+    const std::optional<AuthUser>* user = state.value();
+    // A user first: a loading or error state that still carries one is not "signed in".
+    if (state.hasData() && user && *user)
+        m_screen = Screen::Dashboard;
+    else if (state.isLoading())
+        m_screen = Screen::Splash;
+    else
+        m_screen = Screen::Login;
+    m_errorMessage = state.error() ? state.error()->message : QString();
+    m_accountEmail = m_screen == Screen::Dashboard ? (*user)->email : QString();
+    emit stateChanged();
+}
+
+} // namespace zorvek

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app/app_container.h"
+#include "core/platform/window_listener.h"
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QString>
+#include <QtQmlIntegration>
+
+namespace zorvek {
+
+// The C++ side of the ZorvekApp root (the root item is an AppShell): the session gate and the
+// window's close handling.
+//
+// Once mounted (its QML is complete and it is in a window) it registers with the window service
+// as a listener, switches prevent-close on, and starts observing AuthController, which creates
+// the controller and so restores the stored session. From then on `screen` follows the auth
+// state: a user signed in -> Dashboard; loading -> Splash; anything else -> Login (an error
+// state brings its message along). A close request is answered by destroying the window and
+// nothing else: work in flight stops with the process, and the store restores what it holds at
+// the next start.
+class AppShell : public QQuickItem, public WindowListener {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(zorvek::AppContainer* container READ container WRITE setContainer NOTIFY
+                   containerChanged REQUIRED)
+    Q_PROPERTY(Screen screen READ screen NOTIFY stateChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
+    Q_PROPERTY(QString accountEmail READ accountEmail NOTIFY stateChanged)
+
+public:
+    // Upper case: QML reads enumerators as AppShell.Splash.
+    enum class Screen { Splash, Login, Dashboard };
+    Q_ENUM(Screen)
+
+    explicit AppShell(QQuickItem* parent = nullptr);
+    ~AppShell() override;
+
+    AppContainer* container() const { return m_container; }
+    void setContainer(AppContainer* container);
+
+    Screen screen() const { return m_screen; }
+    // The failure the login screen shows; empty unless the auth state is an error.
+    QString errorMessage() const { return m_errorMessage; }
+    QString accountEmail() const { return m_accountEmail; }
+
+    void onWindowEvent(WindowEvent event) override;
+
+signals:
+    void containerChanged();
+    void stateChanged();
+
+protected:
+    void componentComplete() override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+
+private:
+    void mountIfReady();
+    void onAuthStateChanged();
+
+    QPointer<AppContainer> m_container;
+    bool m_complete = false;
+    bool m_mounted = false;
+    Screen m_screen = Screen::Splash;
+    QString m_errorMessage;
+    QString m_accountEmail;
+};
+
+} // namespace zorvek
