@@ -1,0 +1,72 @@
+import QtQuick
+import QtQuick.Controls.Basic
+
+// An outlined pill with a provider's mark and a label, centred. It runs `action` when clicked;
+// without an action it is disabled, and `locked` disables it while another sign-in runs. The
+// pointer turns into a hand only while it can be clicked.
+Button {
+    id: control
+
+    // A function taking no arguments, or null.
+    property var action: null
+    // The mark before the label (GoogleIcon, AppleIcon).
+    property Component mark: null
+    property bool locked: false
+
+    readonly property bool hasAction: typeof control.action === "function"
+
+    enabled: control.hasAction && !control.locked
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: AppTheme.light.buttonHeight
+    leftPadding: AppTheme.light.buttonHorizontalPadding
+    rightPadding: AppTheme.light.buttonHorizontalPadding
+    topPadding: 0
+    bottomPadding: 0
+    font: AppTheme.light.buttonLabel
+    hoverEnabled: false
+    flat: true
+
+    onClicked: {
+        if (control.hasAction)
+            control.action();
+    }
+
+    HoverHandler {
+        cursorShape: control.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+    }
+
+    contentItem: Item {
+        implicitWidth: content.implicitWidth
+        implicitHeight: content.implicitHeight
+
+        Row {
+            id: content
+
+            anchors.centerIn: parent
+            spacing: 12
+
+            Loader {
+                anchors.verticalCenter: parent.verticalCenter
+                sourceComponent: control.mark
+                active: control.mark !== null
+                opacity: control.enabled ? 1 : 0.38
+            }
+
+            Text {
+                objectName: "socialButtonLabel"
+                anchors.verticalCenter: parent.verticalCenter
+                text: control.text
+                font: control.font
+                color: control.enabled ? AppTheme.light.primary : AppTheme.light.disabledContent
+            }
+        }
+    }
+
+    background: Rectangle {
+        implicitHeight: AppTheme.light.buttonHeight
+        radius: AppTheme.light.buttonRadius
+        color: "transparent"
+        border.width: AppTheme.light.outlinedButtonBorderWidth
+        border.color: control.enabled ? AppTheme.light.outlinedButtonBorder : AppTheme.light.disabledContainer
+    }
+}
