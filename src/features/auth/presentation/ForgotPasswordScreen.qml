@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Zorvek
 
 // The page that asks for a password-reset email, opened above the login screen. After a request
@@ -25,9 +24,6 @@ Rectangle {
             emailField.errorText = "";
         if (emailField.errorText.length > 0)
             return;
-        // Qt has no autofill service to notify; committing the input method ends whatever the
-        // platform's input context holds for this field.
-        Qt.inputMethod.commit();
         viewModel.sendPasswordReset(emailField.text);
     }
 

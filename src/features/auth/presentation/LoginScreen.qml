@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Zorvek
 
 // What the session gate shows while nobody is signed in: Google and Apple sign-in, the email
@@ -19,9 +18,6 @@ Rectangle {
         passwordField.errorText = passwordField.text.length === 0 ? "Password is required" : "";
         if (emailField.errorText.length > 0 || passwordField.errorText.length > 0)
             return;
-        // Qt has no autofill service to notify; committing the input method ends whatever the
-        // platform's input context holds for these fields.
-        Qt.inputMethod.commit();
         viewModel.signIn(emailField.text, passwordField.text);
     }
 

@@ -27,8 +27,9 @@ Button {
     flat: true
 
     onClicked: {
-        if (control.hasAction)
-            control.action();
+        const run = control.action;
+        if (typeof run === "function")
+            run();
     }
 
     HoverHandler {
@@ -36,12 +37,10 @@ Button {
     }
 
     contentItem: Item {
-        implicitWidth: content.implicitWidth
-        implicitHeight: content.implicitHeight
+        implicitWidth: childrenRect.width
+        implicitHeight: childrenRect.height
 
         Row {
-            id: content
-
             anchors.centerIn: parent
             spacing: 12
 

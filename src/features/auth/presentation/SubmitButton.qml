@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 
 // The theme's filled button for a form's submit; while `busy` it is disabled and shows a small
-// white progress ring in place of its label.
+// white progress ring in place of its label (the label keeps its room, so the button keeps its
+// size).
 AppButton {
     id: control
 
@@ -11,23 +12,14 @@ AppButton {
     variant: AppButton.Filled
     enabled: !control.busy
 
-    contentItem: Item {
-        implicitWidth: label.implicitWidth
-        implicitHeight: label.implicitHeight
-
-        Text {
-            id: label
-
-            objectName: "buttonLabel"
-            anchors.fill: parent
-            visible: !control.busy
-            text: control.text
-            font: control.font
-            color: control._contentColor
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            elide: Text.ElideRight
-        }
+    contentItem: Text {
+        objectName: "buttonLabel"
+        text: control.text
+        font: control.font
+        color: control.busy ? "transparent" : control._contentColor
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
 
         BusyIndicator {
             objectName: "buttonProgress"

@@ -3,6 +3,9 @@
 #include "features/auth/data/auth_repository.h"
 #include "features/auth/presentation/friendly_error.h"
 
+#include <QGuiApplication>
+#include <QInputMethod>
+
 #include <exception>
 
 namespace zorvek {
@@ -26,6 +29,9 @@ void ForgotPasswordViewModel::sendPasswordReset(const QString& email) {
         qWarning("ForgotPasswordViewModel: a reset asked for before the container was set");
         return;
     }
+    // Qt has no autofill service to tell that the form is done; committing the input method
+    // ends whatever the platform's input context still holds for the field.
+    QGuiApplication::inputMethod()->commit();
     m_busy = true;
     m_errorText.clear();
     emit stateChanged();

@@ -3,6 +3,9 @@
 #include "features/auth/controller/auth_controller.h"
 #include "features/auth/presentation/friendly_error.h"
 
+#include <QGuiApplication>
+#include <QInputMethod>
+
 namespace zorvek {
 
 namespace {
@@ -47,6 +50,9 @@ void LoginViewModel::signIn(const QString& email, const QString& password) {
         qWarning("LoginViewModel: sign-in asked for before the container was set");
         return;
     }
+    // Qt has no autofill service to tell that the form is done; committing the input method
+    // ends whatever the platform's input context still holds for the fields.
+    QGuiApplication::inputMethod()->commit();
     startSignIn(m_container->authController(), email.trimmed(), password);
 }
 

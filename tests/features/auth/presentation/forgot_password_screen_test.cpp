@@ -2,6 +2,7 @@
 #include "features/auth/controller/auth_controller.h"
 #include "support/log_recorder.h"
 
+#include <QColor>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -137,10 +138,11 @@ TEST_F(ForgotPasswordScreenTest, TheButtonIsBusyUntilTheAnswerAndAFailureShowsIt
     EXPECT_TRUE(busy());
     auto* label =
         find("sendInstructionsButton")->findChild<QQuickItem*>(QStringLiteral("buttonLabel"));
-    EXPECT_FALSE(label->isVisible()) << "the ring stands in for the label";
+    EXPECT_EQ(label->property("color").value<QColor>().alpha(), 0)
+        << "the ring stands in for the label";
 
     ASSERT_TRUE(waitUntilIdle());
-    EXPECT_TRUE(label->isVisible());
+    EXPECT_GT(label->property("color").value<QColor>().alpha(), 0);
     EXPECT_EQ(bannerText(), QStringLiteral("Too many attempts. Please try again later."));
     EXPECT_EQ(text("forgotPasswordDescription"), beforeText);
 

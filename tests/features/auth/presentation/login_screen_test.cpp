@@ -5,6 +5,7 @@
 #include "features/auth/data/auth_repository.h"
 #include "features/auth/presentation/friendly_error.h"
 
+#include <QColor>
 #include <QFile>
 #include <QTest>
 
@@ -25,7 +26,9 @@ protected:
 
     QString loginButtonLabel() const {
         auto* label = find("loginButton")->findChild<QQuickItem*>(QStringLiteral("buttonLabel"));
-        return label && label->isVisible() ? label->property("text").toString() : QString();
+        // While busy the label keeps its room but is not drawn.
+        const bool drawn = label && label->property("color").value<QColor>().alpha() > 0;
+        return drawn ? label->property("text").toString() : QString();
     }
 
     bool loginButtonShowsProgress() const {
