@@ -77,7 +77,7 @@ Rectangle {
                     mark: GoogleIcon {}
                     // Browser sign-in is not offered by AuthController yet; without an action
                     // the button stays disabled.
-                    action: null
+                    handler: null
                     locked: viewModel.loading
                 }
 
@@ -86,7 +86,7 @@ Rectangle {
                     width: parent.width
                     text: "Continue with Apple"
                     mark: AppleIcon {}
-                    action: null
+                    handler: null
                     locked: viewModel.loading
                 }
 

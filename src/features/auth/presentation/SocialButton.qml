@@ -1,19 +1,20 @@
 import QtQuick
 import QtQuick.Controls.Basic
 
-// An outlined pill with a provider's mark and a label, centred. It runs `action` when clicked;
-// without an action it is disabled, and `locked` disables it while another sign-in runs. The
-// pointer turns into a hand only while it can be clicked.
+// An outlined pill with a provider's mark and a label, centred. It runs `handler` (its action;
+// Button's own `action` is taken) when clicked; without one it is disabled, and `locked`
+// disables it while another sign-in runs. The pointer turns into a hand only while it can be
+// clicked.
 Button {
     id: control
 
     // A function taking no arguments, or null.
-    property var action: null
+    property var handler: null
     // The mark before the label (GoogleIcon, AppleIcon).
     property Component mark: null
     property bool locked: false
 
-    readonly property bool hasAction: typeof control.action === "function"
+    readonly property bool hasAction: typeof control.handler === "function"
 
     enabled: control.hasAction && !control.locked
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
@@ -27,7 +28,7 @@ Button {
     flat: true
 
     onClicked: {
-        const run = control.action;
+        const run = control.handler;
         if (typeof run === "function")
             run();
     }
@@ -36,12 +37,14 @@ Button {
         cursorShape: control.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
     }
 
+    // The row is centred by hand: anchoring it would tie the item's implicit size to its own.
     contentItem: Item {
-        implicitWidth: childrenRect.width
-        implicitHeight: childrenRect.height
+        implicitWidth: children[0].implicitWidth
+        implicitHeight: children[0].implicitHeight
 
         Row {
-            anchors.centerIn: parent
+            x: Math.round((parent.width - width) / 2)
+            y: Math.round((parent.height - height) / 2)
             spacing: 12
 
             Loader {

@@ -45,6 +45,8 @@ void AuthScreenFixture::show(const QByteArray& component, bool waitForExposure) 
                 "    " +
                     component + " { anchors.fill: parent; container: host.container }\n}\n",
                 QUrl(QStringLiteral("qrc:/tests/AuthScreen.qml")));
+    // Qt 6.4 crashes when asked to create a component that failed to compile.
+    ASSERT_TRUE(qml.isReady()) << qml.errorString().toStdString();
     window.reset(qobject_cast<QQuickWindow*>(qml.createWithInitialProperties(
         {{QStringLiteral("container"), QVariant::fromValue(container.get())}})));
     ASSERT_NE(window, nullptr) << qml.errorString().toStdString();

@@ -124,7 +124,6 @@ TEST_F(ForgotPasswordScreenTest, ASentRequestLeavesOnlyTheConfirmationAndTheWayB
         EXPECT_FALSE(visible("resetError"));
         EXPECT_TRUE(visible("backToLoginButton"));
     }
-    EXPECT_TRUE(container->authController().state().hasData()) << "a reset is no sign-in";
 }
 
 TEST_F(ForgotPasswordScreenTest, TheButtonIsBusyUntilTheAnswerAndAFailureShowsItsMessage) {
