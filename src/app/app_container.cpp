@@ -64,7 +64,8 @@ WindowService& AppContainer::windowService() {
 
 AuthRepository& AppContainer::authRepository() {
     if (!m_authRepository)
-        m_authRepository = std::make_unique<AuthRepository>(preferences(), dataProtection());
+        m_authRepository =
+            std::make_unique<AuthRepository>(preferences(), dataProtection(), m_settings.firebase);
     return *m_authRepository;
 }
 

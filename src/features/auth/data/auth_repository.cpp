@@ -1,14 +1,87 @@
 #include "features/auth/data/auth_repository.h"
 
 #include "core/logging/log.h"
+#include "core/logging/log_redactor.h"
+#include "core/network/http_client.h"
+#include "core/network/http_error.h"
+#include "core/network/json_decode_error.h"
+#include "core/network/json_fields.h"
+#include "core/network/query_parameters.h"
 #include "core/platform/preferences_store.h"
+#include "features/auth/data/auth_error.h"
+#include "features/auth/data/auth_messages.h"
+#include "features/auth/data/firebase_errors.h"
 #include "features/auth/data/session_store_error.h"
+
+#include <exception>
+#include <nlohmann/json.hpp>
+#include <utility>
 
 namespace zorvek {
 
-AuthRepository::AuthRepository(PreferencesStore& preferences, DataProtection& protection)
+namespace {
+
+HttpRequest jsonPost(const QUrl& url, const nlohmann::json& body) {
+    return HttpRequest{.method = "POST",
+                       .url = url,
+                       .contentType = "application/json",
+                       .body = QByteArray::fromStdString(body.dump())};
+}
+
+nlohmann::json signInBody(const QString& email, const QString& password) {
+    return {{"email", email.toStdString()},
+            {"password", password.toStdString()},
+            {"returnSecureToken", true}};
+}
+
+nlohmann::json passwordResetBody(const QString& email) {
+    return {{"requestType", "PASSWORD_RESET"}, {"email", email.toStdString()}};
+}
+
+nlohmann::json decodeObject(const QByteArray& body) {
+    const nlohmann::json parsed = nlohmann::json::parse(body.cbegin(), body.cend(), nullptr, false);
+    if (parsed.is_discarded())
+        throw JsonDecodeError("the answer is not JSON");
+    return jsonFields::expectObject(parsed, "the answer");
+}
+
+// A lifetime in whole seconds, sent as text ("3600").
+qint64 lifetimeSeconds(const nlohmann::json& answer, const char* key) {
+    const QString text = jsonFields::requiredString(answer, key);
+    bool ok = false;
+    const qint64 seconds = text.toLongLong(&ok);
+    if (!ok || seconds < 0)
+        throw JsonDecodeError(std::string("member \"") + key + "\" is not a number of seconds");
+    return seconds;
+}
+
+// Tokens are withheld from every later log line, however they are quoted.
+void registerTokens(const AuthUser& user) {
+    registerSecret(user.idToken);
+    registerSecret(user.refreshToken);
+}
+
+QString describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown error");
+}
+
+} // namespace
+
+AuthRepository::AuthRepository(PreferencesStore& preferences, DataProtection& protection,
+                               Settings::Firebase firebase, Clock clock)
     : m_preferences(preferences)
-    , m_protection(protection) {}
+    , m_protection(protection)
+    , m_firebase(std::move(firebase))
+    , m_clock(clock ? std::move(clock) : systemClock())
+    , m_http(std::make_unique<HttpClient>()) {}
+
+AuthRepository::~AuthRepository() = default;
 
 void AuthRepository::persistSession(const AuthUser& user) {
     user.persist(m_preferences, m_protection);
@@ -28,6 +101,100 @@ void AuthRepository::clearSession() {
     if (!m_preferences.clear())
         throw SessionStoreError("The saved sign-in could not be removed from this computer.");
     consoleLine(QStringLiteral("[AuthRepository.clearSession] Preferences cleared"));
+}
+
+QUrl AuthRepository::identityToolkit(const QString& path) const {
+    return withQuery(QUrl(m_firebase.identityToolkitBaseUrl.toString() + path),
+                     {{QStringLiteral("key"), m_firebase.apiKey}});
+}
+
+QUrl AuthRepository::secureToken(const QString& path) const {
+    return withQuery(QUrl(m_firebase.secureTokenBaseUrl.toString() + path),
+                     {{QStringLiteral("key"), m_firebase.apiKey}});
+}
+
+Task<AuthUser> AuthRepository::signIn(QString email, QString password) {
+    // Built before the co_await: g++ 12 cannot keep braced temporaries alive across one.
+    HttpRequest request =
+        jsonPost(identityToolkit(QStringLiteral("/v1/accounts:signInWithPassword")),
+                 signInBody(email, password));
+    HttpResponse response;
+    try {
+        response = co_await m_http->send(std::move(request));
+    } catch (...) {
+        consoleLine(QStringLiteral("[AuthRepository.signIn] unexpected error: ") +
+                    describe(std::current_exception()));
+        throw AuthError(QString(authMessages::somethingWentWrong).toStdString());
+    }
+    if (!response.isSuccess()) {
+        consoleLine(QStringLiteral("[AuthRepository.signIn] ") + describeHttpFailure(response));
+        throw AuthError(normalizeFirebaseError(response).toStdString());
+    }
+    std::optional<AuthUser> user;
+    try {
+        const nlohmann::json answer = decodeObject(response.body);
+        user = AuthUser{
+            .uid = jsonFields::requiredString(answer, "localId"),
+            .email = jsonFields::requiredString(answer, "email"),
+            .displayName = jsonFields::nullableString(answer, "displayName"),
+            .provider = QStringLiteral("password"),
+            .idToken = jsonFields::requiredString(answer, "idToken"),
+            .refreshToken = jsonFields::requiredString(answer, "refreshToken"),
+            .expiresAt = m_clock().addSecs(lifetimeSeconds(answer, "expiresIn")),
+        };
+    } catch (...) {
+        consoleLine(QStringLiteral("[AuthRepository.signIn] unexpected error: ") +
+                    describe(std::current_exception()));
+        throw AuthError(QString(authMessages::somethingWentWrong).toStdString());
+    }
+    registerTokens(*user);
+    co_return *user;
+}
+
+Task<AuthUser> AuthRepository::refresh(AuthUser user) {
+    HttpRequest request{
+        .method = "POST",
+        .url = secureToken(QStringLiteral("/v1/token")),
+        .contentType = "application/x-www-form-urlencoded",
+        .body =
+            "grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(user.refreshToken),
+    };
+    const HttpResponse response = co_await m_http->send(std::move(request));
+    if (!response.isSuccess())
+        throw HttpError(describeHttpFailure(response).toStdString(), response);
+    const nlohmann::json answer = decodeObject(response.body);
+    AuthUser refreshed{
+        .uid = jsonFields::requiredString(answer, "user_id"),
+        .email = user.email,
+        .displayName = user.displayName,
+        .provider = user.provider,
+        .idToken = jsonFields::requiredString(answer, "id_token"),
+        .refreshToken = jsonFields::requiredString(answer, "refresh_token"),
+        .expiresAt = m_clock().addSecs(lifetimeSeconds(answer, "expires_in")),
+    };
+    registerTokens(refreshed);
+    co_return refreshed;
+}
+
+Task<void> AuthRepository::sendPasswordReset(QString email) {
+    HttpRequest request = jsonPost(identityToolkit(QStringLiteral("/v1/accounts:sendOobCode")),
+                                   passwordResetBody(email));
+    HttpResponse response;
+    try {
+        response = co_await m_http->send(std::move(request));
+    } catch (...) {
+        consoleLine(QStringLiteral("[AuthRepository.sendPasswordReset] unexpected error: ") +
+                    describe(std::current_exception()));
+        throw AuthError(QString(authMessages::somethingWentWrong).toStdString());
+    }
+    if (response.isSuccess())
+        co_return;
+    // The same answer for an unknown address as for a known one.
+    if (firebaseErrorCode(response.body) == QStringLiteral("EMAIL_NOT_FOUND"))
+        co_return;
+    consoleLine(QStringLiteral("[AuthRepository.sendPasswordReset] ") +
+                describeHttpFailure(response));
+    throw AuthError(normalizeFirebaseError(response).toStdString());
 }
 
 } // namespace zorvek

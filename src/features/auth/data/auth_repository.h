@@ -1,23 +1,34 @@
 #pragma once
 
+#include "core/async/task.h"
+#include "core/config/settings.h"
+#include "core/network/clock.h"
 #include "features/auth/data/auth_user.h"
 
+#include <QString>
+
+#include <memory>
 #include <optional>
 
 namespace zorvek {
 
 class DataProtection;
+class HttpClient;
 class PreferencesStore;
 
 // Sign-in and the stored session. The session part works on the preferences store alone and
-// never calls the network; the sign-in calls (email and password, token refresh, password reset,
-// browser sign-in) join this class with the HTTP client they need.
+// never calls the network. The sign-in calls talk to Firebase Authentication's REST interface
+// through a client of their own: no time-outs beyond the platform's, no credentials added.
 //
-// Failures throw SessionStoreError with a sentence meant for the login screen. UI thread only,
-// like the store.
+// Session failures throw SessionStoreError, sign-in failures AuthError, each with a sentence
+// meant for the login screen. Every token received is registered with the log redactor before
+// anything else sees it. UI thread only, like the store.
 class AuthRepository {
 public:
-    AuthRepository(PreferencesStore& preferences, DataProtection& protection);
+    // `clock` dates the expiry of the tokens received.
+    AuthRepository(PreferencesStore& preferences, DataProtection& protection,
+                   Settings::Firebase firebase = {}, Clock clock = systemClock());
+    ~AuthRepository();
 
     AuthRepository(const AuthRepository&) = delete;
     AuthRepository& operator=(const AuthRepository&) = delete;
@@ -31,9 +42,29 @@ public:
     // account (the guided tour's flag among it) goes with the sign-out.
     void clearSession();
 
+    // Proves the email and password to Firebase; the record says provider "password". Whether
+    // the service knows the account is checked afterwards, and nothing is stored here. Throws
+    // AuthError with the sentence for the failure.
+    Task<AuthUser> signIn(QString email, QString password);
+
+    // Exchanges the user's refresh token for a new ID token: a new record with the new tokens,
+    // uid and expiry, the email, display name and provider of `user`. Throws HttpError or
+    // JsonDecodeError as they come.
+    Task<AuthUser> refresh(AuthUser user);
+
+    // Asks Firebase to send a password-reset email. An unknown address completes like a known
+    // one, so that nobody learns which addresses have accounts. Throws AuthError.
+    Task<void> sendPasswordReset(QString email);
+
 private:
+    QUrl identityToolkit(const QString& path) const;
+    QUrl secureToken(const QString& path) const;
+
     PreferencesStore& m_preferences;
     DataProtection& m_protection;
+    Settings::Firebase m_firebase;
+    Clock m_clock;
+    std::unique_ptr<HttpClient> m_http;
 };
 
 } // namespace zorvek

@@ -1,0 +1,181 @@
+#include "core/network/http_client.h"
+
+#include "core/async/reply_awaiter.h"
+
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+
+#include <utility>
+
+namespace zorvek {
+
+namespace {
+
+// Watches one reply for the two time-outs and aborts it when one runs out, remembering which.
+// A child of the reply, so it goes with it.
+class ReplyDeadline final : public QObject {
+public:
+    ReplyDeadline(QNetworkReply* reply, const HttpTimeouts& timeouts)
+        : QObject(reply)
+        , m_reply(reply)
+        , m_receive(timeouts.receive) {
+        m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        connect(&m_timer, &QTimer::timeout, this, &ReplyDeadline::expire);
+
+        // Any of these shows the connection is up; the later ones also show that the exchange
+        // is alive, which restarts the receive time-out.
+        connect(reply, &QNetworkReply::requestSent, this, &ReplyDeadline::alive);
+        connect(reply, &QNetworkReply::encrypted, this, &ReplyDeadline::alive);
+        connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyDeadline::alive);
+        connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
+            if (sent > 0)
+                alive();
+        });
+        connect(reply, &QNetworkReply::downloadProgress, this, &ReplyDeadline::alive);
+        connect(reply, &QNetworkReply::finished, &m_timer, &QTimer::stop);
+
+        if (timeouts.connect) {
+            m_phase = Phase::connecting;
+            m_timer.start(*timeouts.connect);
+        } else {
+            alive();
+        }
+    }
+
+    std::optional<HttpFailureKind> expired() const { return m_expired; }
+
+private:
+    enum class Phase { connecting, exchanging };
+
+    void alive() {
+        m_phase = Phase::exchanging;
+        if (m_receive)
+            m_timer.start(*m_receive);
+        else
+            m_timer.stop();
+    }
+
+    void expire() {
+        if (!m_reply || m_reply->isFinished())
+            return;
+        m_expired = m_phase == Phase::connecting ? HttpFailureKind::connectionTimeout
+                                                 : HttpFailureKind::receiveTimeout;
+        m_reply->abort();
+    }
+
+    QPointer<QNetworkReply> m_reply;
+    std::optional<std::chrono::milliseconds> m_receive;
+    QTimer m_timer;
+    Phase m_phase = Phase::exchanging;
+    std::optional<HttpFailureKind> m_expired;
+};
+
+QNetworkReply* start(QNetworkAccessManager& network, const HttpRequest& request) {
+    QNetworkRequest netRequest(request.url);
+    for (const auto& [name, value] : request.headers)
+        netRequest.setRawHeader(name, value);
+    netRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                            QNetworkRequest::NoLessSafeRedirectPolicy);
+
+    if (request.multipart) {
+        auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        for (const auto& [name, value] : request.multipart->fields) {
+            QHttpPart part;
+            QByteArray quotedName = name.toUtf8();
+            quotedName.replace('"', "%22");
+            part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                           QByteArray("form-data; name=\"") + quotedName + '"');
+            part.setBody(value.toUtf8());
+            form->append(part);
+        }
+        QNetworkReply* reply = network.sendCustomRequest(netRequest, request.method, form);
+        form->setParent(reply);
+        return reply;
+    }
+    if (!request.contentType.isEmpty())
+        netRequest.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
+    if (request.body.isEmpty() && request.method == "GET")
+        return network.get(netRequest);
+    return network.sendCustomRequest(netRequest, request.method, request.body);
+}
+
+// Qt's messages name the whole address; the query (where an API key rides) stays out of it.
+QString failureMessageOf(const QNetworkReply& reply) {
+    QString message = reply.errorString();
+    const QUrl url = reply.request().url();
+    if (url.hasQuery()) {
+        message.replace(url.toString(), url.toString(QUrl::RemoveQuery));
+        message.replace(url.toString(QUrl::FullyEncoded),
+                        url.toString(QUrl::RemoveQuery | QUrl::FullyEncoded));
+    }
+    return message;
+}
+
+struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+} // namespace
+
+HttpClient::HttpClient(HttpTimeouts timeouts)
+    : m_timeouts(timeouts)
+    , m_network(std::make_unique<QNetworkAccessManager>()) {}
+
+HttpClient::~HttpClient() = default;
+
+void HttpClient::setRequestHook(RequestHook hook) {
+    m_hook = std::move(hook);
+}
+
+Task<HttpResponse> HttpClient::send(HttpRequest request) {
+    if (m_hook)
+        co_await m_hook(request);
+
+    QNetworkReply* started = start(*m_network, request);
+    const QPointer<ReplyDeadline> deadline = new ReplyDeadline(started, m_timeouts);
+    const std::unique_ptr<QNetworkReply, DeleteLater> reply(co_await started);
+
+    HttpResponse response;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply->error();
+    const bool answered = status.isValid() && status.toInt() > 0;
+    const std::optional<HttpFailureKind> expired =
+        deadline ? deadline->expired() : std::optional<HttpFailureKind>{};
+
+    if (answered && !expired &&
+        (error == QNetworkReply::NoError || status.toInt() < 200 || status.toInt() >= 300)) {
+        response.status = status.toInt();
+        response.body = reply->readAll();
+        response.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        if (*response.status < 200 || *response.status >= 300) {
+            response.failure = HttpFailureKind::badResponse;
+            response.failureMessage =
+                error == QNetworkReply::NoError
+                    ? QStringLiteral("The server answered with status %1").arg(*response.status)
+                    : failureMessageOf(*reply);
+        }
+        co_return response;
+    }
+    if (!answered && error == QNetworkReply::NoError) {
+        // No HTTP status at all (a scheme without one): the answer counts as a 200.
+        response.status = 200;
+        response.body = reply->readAll();
+        response.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        co_return response;
+    }
+    // Failed without a usable answer: refused, timed out, cut off half-way, cancelled.
+    response.failure = expired ? *expired : failureKindOf(error);
+    response.failureMessage =
+        expired ? (*expired == HttpFailureKind::connectionTimeout
+                       ? QStringLiteral("The connection was not established in time")
+                       : QStringLiteral("The server did not answer in time"))
+                : failureMessageOf(*reply);
+    co_return response;
+}
+
+} // namespace zorvek

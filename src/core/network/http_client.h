@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/async/task.h"
+#include "core/network/http_request.h"
+#include "core/network/http_response.h"
+#include "core/network/http_timeouts.h"
+
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace zorvek {
+
+// Runs before every request of a client and may change it (add credentials). It is awaited, so
+// it may itself make network calls; it runs with the request about to go out.
+using RequestHook = std::function<Task<void>(HttpRequest&)>;
+
+// An HTTP client on Qt Network: full addresses (no base), optional connect and receive
+// time-outs, an optional request hook. It never throws for what happens on the wire: refusals,
+// time-outs and failing statuses all come back as an HttpResponse (see there). Redirects are
+// followed unless they lead from https to http.
+//
+// UI thread only. The client must outlive the calls it runs.
+class HttpClient {
+public:
+    explicit HttpClient(HttpTimeouts timeouts = {});
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    const HttpTimeouts& timeouts() const noexcept { return m_timeouts; }
+    void setRequestHook(RequestHook hook);
+
+    // Sends the request (after the hook) and completes with the answer or the failure. Throws
+    // only what the hook throws.
+    Task<HttpResponse> send(HttpRequest request);
+
+private:
+    HttpTimeouts m_timeouts;
+    RequestHook m_hook;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+};
+
+} // namespace zorvek

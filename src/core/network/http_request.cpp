@@ -1,0 +1,23 @@
+#include "core/network/http_request.h"
+
+namespace zorvek {
+
+void HttpRequest::setHeader(const QByteArray& name, const QByteArray& value) {
+    for (auto& [existing, existingValue] : headers) {
+        if (existing.compare(name, Qt::CaseInsensitive) == 0) {
+            existingValue = value;
+            return;
+        }
+    }
+    headers.append({name, value});
+}
+
+std::optional<QByteArray> HttpRequest::header(const QByteArray& name) const {
+    for (const auto& [existing, value] : headers) {
+        if (existing.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return std::nullopt;
+}
+
+} // namespace zorvek

@@ -1,0 +1,96 @@
+#include "features/events/data/events_sections_repository.h"
+
+#include "core/network/api_service.h"
+#include "core/network/json_decode_error.h"
+#include "core/network/json_fields.h"
+#include "core/network/query_parameters.h"
+
+#include <QUrl>
+
+#include <utility>
+
+namespace zorvek {
+
+namespace {
+
+// The "data" member of an answer, which must be an object; null when absent.
+nlohmann::json dataOf(const nlohmann::json& body) {
+    jsonFields::expectObject(body, "the answer");
+    const nlohmann::json* data = jsonFields::find(body, "data");
+    return data ? *data : nlohmann::json();
+}
+
+EventsSectionsData readPage(const nlohmann::json& body) {
+    return EventsSectionsData::fromJson(dataOf(body));
+}
+
+QList<EventSearchModel> readHits(const nlohmann::json& body) {
+    const nlohmann::json data = dataOf(body);
+    QList<EventSearchModel> hits;
+    if (data.is_null())
+        return hits;
+    if (!data.is_array())
+        throw JsonDecodeError("the search's \"data\" must be a list");
+    for (const nlohmann::json& hit : data)
+        hits << EventSearchModel::fromJson(hit);
+    return hits;
+}
+
+QString readCreatedId(const nlohmann::json& body) {
+    const nlohmann::json data = dataOf(body);
+    if (data.is_null())
+        return QString();
+    if (!data.is_string())
+        throw JsonDecodeError("the new object's id must be text");
+    return QString::fromStdString(data.get<std::string>());
+}
+
+} // namespace
+
+EventsSectionsRepository::EventsSectionsRepository(ApiService& api, ApiConstants constants)
+    : m_api(api)
+    , m_constants(std::move(constants)) {}
+
+Task<ApiResponse<EventsSectionsData>> EventsSectionsRepository::getEventsSections(QString cursor) {
+    std::optional<QueryParameters> query;
+    if (!cursor.isEmpty()) {
+        // The cursor is the service's own; only its query string counts, wherever it points.
+        const QUrl parsed(cursor, QUrl::TolerantMode);
+        query = parseQuery(parsed.query(QUrl::FullyEncoded));
+    }
+    co_return co_await m_api.get<EventsSectionsData>(m_constants.eventsSections(), readPage,
+                                                     std::move(query));
+}
+
+Task<ApiResponse<QList<EventSearchModel>>>
+EventsSectionsRepository::searchEventsSections(QString text) {
+    // Built before the co_await: g++ 12 cannot keep braced temporaries alive across one.
+    QueryParameters query;
+    query.append({QStringLiteral("text"), text});
+    query.append({QStringLiteral("showSection"), QStringLiteral("true")});
+    co_return co_await m_api.get<QList<EventSearchModel>>(m_constants.eventsSearch(), readHits,
+                                                          std::move(query));
+}
+
+Task<ApiResponse<QString>> EventsSectionsRepository::createEvent(QString name,
+                                                                 std::optional<QString> eventDate) {
+    nlohmann::json body = nlohmann::json::object();
+    body["name"] = name.toStdString();
+    if (eventDate)
+        body["event_date"] = eventDate->toStdString();
+    co_return co_await m_api.post<QString>(m_constants.createEvent(), std::move(body),
+                                           readCreatedId);
+}
+
+Task<ApiResponse<QString>>
+EventsSectionsRepository::createSection(QString eventId, QString name,
+                                        std::optional<QString> description) {
+    nlohmann::json body = nlohmann::json::object();
+    body["name"] = name.toStdString();
+    if (description)
+        body["description"] = description->toStdString();
+    co_return co_await m_api.post<QString>(m_constants.createSectionEndpoint(eventId),
+                                           std::move(body), readCreatedId);
+}
+
+} // namespace zorvek
