@@ -8,11 +8,14 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace zorvek {
 
 class AuthRepository;
+class UserController;
+class UserRepository;
 
 // The one place that knows who is signed in. Its state drives the session gate and scopes local
 // data to an account:
@@ -21,18 +24,25 @@ class AuthRepository;
 //   data without a user    nobody is
 //   error                  the last attempt failed; the message is for the login screen
 // The state is replaced whole and every replacement is announced, except loading by loading.
-// A loading or error state keeps the user of the state it replaced (the "current user").
+// A loading or error state keeps the user of the state it replaced (the "current user"), so a
+// refused sign-in leaves an error that still names the refused user until the next sign-in or
+// sign-out.
 //
 // On creation the controller restores the stored session from the preferences, without any
 // network call, one event-loop turn later so that whatever shows the loading state gets to show
-// it. The sign-in flows and sign-out join this class with the repository calls they need.
+// it; with a session it then starts loading the profile. A new sign-in counts only once the
+// service knows the account (verifyRegistered); only then is the session stored.
 class AuthController final : public QObject {
     Q_OBJECT
 
 public:
     using State = AsyncValue<std::optional<AuthUser>>;
+    // Waits for the workspace and closes all of the account's tabs: the first steps of a
+    // sign-out, supplied by whoever owns the workspace.
+    using WorkspaceTeardown = std::function<Task<void>()>;
 
-    explicit AuthController(AuthRepository& repository, QObject* parent = nullptr);
+    AuthController(AuthRepository& repository, UserRepository& users, UserController& profile,
+                   QObject* parent = nullptr);
     ~AuthController() override;
 
     const State& state() const noexcept { return m_state; }
@@ -44,6 +54,24 @@ public:
     // Puts a refreshed record of the signed-in user in place, with no other effect.
     void updateUser(AuthUser user);
 
+    // Email and password sign-in. Never throws: the outcome is the state (data with the user, or
+    // error with the sentence to show).
+    Task<void> signIn(QString email, QString password);
+
+    // The registration check every new sign-in passes before its session is stored: makes `user`
+    // current (so the profile call carries its token), reads the profile and keeps it. When the
+    // service does not know the account, or the call fails, the stored session is cleared and
+    // this throws AuthError; the state is left for the caller to set. Browser sign-in runs it
+    // before it answers the browser.
+    Task<void> verifyRegistered(AuthUser user);
+
+    // Signs out: the workspace teardown (when set), then the stored session and the whole
+    // preferences store, the profile, and finally data without a user. A failure in the first
+    // two steps ends it there, signed in as before, and is thrown to the caller.
+    Task<void> signOut();
+
+    void setWorkspaceTeardown(WorkspaceTeardown teardown);
+
 signals:
     void stateChanged();
 
@@ -52,6 +80,9 @@ private:
     void setState(State next);
 
     AuthRepository& m_repository;
+    UserRepository& m_users;
+    UserController& m_profile;
+    WorkspaceTeardown m_workspaceTeardown;
     State m_state = State::loading();
     // Counts replacements, so that an operation that waited can tell it was overtaken.
     quint64 m_generation = 0;
