@@ -1,6 +1,6 @@
-#include "auth_graph.h"
 #include "core/platform/memory_preferences_store.h"
 #include "core/platform/sodium_data_protection.h"
+#include "fake_auth_graph.h"
 #include "features/auth/controller/auth_controller.h"
 #include "features/auth/data/auth_repository.h"
 #include "features/auth/data/session_keys.h"
@@ -42,7 +42,7 @@ protected:
     QTemporaryDir dir;
     SodiumDataProtection protection{dir.filePath(QStringLiteral("token.key"))};
     MemoryPreferencesStore store;
-    test::AuthGraph graph{store, protection};
+    test::FakeAuthGraph graph{store, protection};
     AuthRepository& repository = graph.repository;
     std::unique_ptr<QSignalSpy> spy;
 };
@@ -73,7 +73,7 @@ TEST_F(AuthControllerTest, AStoredSessionThatCannotBeReadIsAnErrorAndStaysStored
     repository.persistSession(storedUser());
     SodiumDataProtection otherKey(dir.filePath(QStringLiteral("other.key")));
     otherKey.protect("make the key");
-    test::AuthGraph other(store, otherKey);
+    test::FakeAuthGraph other(store, otherKey);
     AuthController& auth = other.makeController();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !auth.state().isLoading(); }, 2000));
 
@@ -119,7 +119,7 @@ public:
 TEST(AuthControllerLifetimeTest, DestroyedBeforeTheRestoreRanReadsNothing) {
     MemoryPreferencesStore store;
     CountingProtection protection;
-    test::AuthGraph graph(store, protection);
+    test::FakeAuthGraph graph(store, protection);
     graph.repository.persistSession(storedUser());
 
     graph.makeController();

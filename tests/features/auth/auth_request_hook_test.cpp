@@ -1,7 +1,7 @@
-#include "auth_graph.h"
 #include "core/async/sync_wait.h"
 #include "core/platform/memory_preferences_store.h"
 #include "core/platform/sodium_data_protection.h"
+#include "fake_auth_graph.h"
 #include "support/qt_printers.h"
 
 #include <QTemporaryDir>
@@ -54,7 +54,7 @@ protected:
     QTemporaryDir dir;
     SodiumDataProtection protection{dir.filePath(QStringLiteral("token.key"))};
     MemoryPreferencesStore store;
-    test::AuthGraph graph{store, protection};
+    test::FakeAuthGraph graph{store, protection};
 };
 
 TEST_F(AuthRequestHookTest, ATokenExpiringWithinFiveMinutesIsRefreshedFirst) {

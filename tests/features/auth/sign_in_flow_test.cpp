@@ -1,7 +1,7 @@
-#include "auth_graph.h"
 #include "core/async/sync_wait.h"
 #include "core/platform/memory_preferences_store.h"
 #include "core/platform/sodium_data_protection.h"
+#include "fake_auth_graph.h"
 #include "features/auth/data/session_keys.h"
 #include "support/profile_document.h"
 #include "support/qt_printers.h"
@@ -57,7 +57,7 @@ protected:
     QTemporaryDir dir;
     SodiumDataProtection protection{dir.filePath(QStringLiteral("token.key"))};
     MemoryPreferencesStore store;
-    test::AuthGraph graph{store, protection};
+    test::FakeAuthGraph graph{store, protection};
     AuthController* auth = nullptr;
     QList<AuthController::State> seen;
 };
@@ -172,7 +172,7 @@ TEST(SignInRestore, ARestoredSessionLoadsTheProfileWithItsCredentials) {
     QTemporaryDir dir;
     SodiumDataProtection protection{dir.filePath(QStringLiteral("token.key"))};
     MemoryPreferencesStore store;
-    test::AuthGraph graph(store, protection);
+    test::FakeAuthGraph graph(store, protection);
     graph.gateway.respondWith(FakeResponse::json(200, {{"data", test::fullProfileDocument()}}));
     graph.repository.persistSession(AuthUser{.uid = QStringLiteral("uid-7"),
                                              .email = QStringLiteral("a@b.c"),
