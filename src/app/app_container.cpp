@@ -1,5 +1,6 @@
 #include "app/app_container.h"
 
+#include "core/local/app_database.h"
 #include "core/network/api_service.h"
 #include "core/network/http_client.h"
 #include "core/platform/data_protection.h"
@@ -11,11 +12,24 @@
 #include "features/events/data/events_sections_repository.h"
 #include "features/user/controller/user_controller.h"
 #include "features/user/data/user_repository.h"
+#include "features/watcher/data/thumbnail_service.h"
+#include "features/workspace/controller/workspace_controller.h"
 
 #include <chrono>
 #include <utility>
 
 namespace zorvek {
+
+namespace {
+
+PerTabControllerMap<PerTabController>::Factory
+orPlainLifetime(PerTabControllerMap<PerTabController>::Factory factory) {
+    if (factory)
+        return factory;
+    return [](const QString& tabId) { return std::make_shared<PerTabController>(tabId); };
+}
+
+} // namespace
 
 AppContainer::AppContainer(Settings settings, AppPaths paths, Overrides overrides, QObject* parent)
     : QObject(parent)
@@ -25,7 +39,10 @@ AppContainer::AppContainer(Settings settings, AppPaths paths, Overrides override
     , m_dataProtection(std::move(overrides.dataProtection))
     , m_windowService(std::move(overrides.windowService))
     , m_clock(overrides.clock ? std::move(overrides.clock) : systemClock())
-    , m_apiConstants(m_settings.service.gatewayBaseUrl, m_settings.service.relayUrl) {}
+    , m_apiConstants(m_settings.service.gatewayBaseUrl, m_settings.service.relayUrl)
+    , m_imageWorkFactory(std::move(overrides.imageWorkFactory))
+    , m_watchers(orPlainLifetime(std::move(overrides.watcherFactory)))
+    , m_uploaders(orPlainLifetime(std::move(overrides.uploaderFactory))) {}
 
 AppContainer::~AppContainer() = default;
 
@@ -62,9 +79,12 @@ AuthRepository& AppContainer::authRepository() {
 }
 
 AuthController& AppContainer::authController() {
-    if (!m_authController)
+    if (!m_authController) {
         m_authController =
             std::make_unique<AuthController>(authRepository(), userRepository(), userController());
+        m_authController->setSignOutCleanup(
+            [this] { return workspaceController().clearForSignOut(); });
+    }
     return *m_authController;
 }
 
@@ -104,6 +124,48 @@ EventsSectionsRepository& AppContainer::eventsSectionsRepository() {
         m_eventsSectionsRepository =
             std::make_unique<EventsSectionsRepository>(apiService(), m_apiConstants);
     return *m_eventsSectionsRepository;
+}
+
+AppDatabase& AppContainer::database() {
+    if (!m_database)
+        m_database = std::make_unique<AppDatabase>(m_paths);
+    return *m_database;
+}
+
+ThumbnailService& AppContainer::thumbnailService() {
+    if (!m_thumbnailService) {
+        ImageWorkFactory factory = m_imageWorkFactory;
+        if (!factory)
+            factory = createImageWork;
+        m_thumbnailService = std::make_unique<ThumbnailService>(m_paths, std::move(factory));
+    }
+    return *m_thumbnailService;
+}
+
+WorkspaceController& AppContainer::workspaceController() {
+    if (!m_workspaceController) {
+        m_workspaceController = std::make_unique<WorkspaceController>(authController(), database(),
+                                                                      thumbnailService(), *this);
+    }
+    return *m_workspaceController;
+}
+
+std::shared_ptr<PerTabController> AppContainer::watcher(const QString& tabId) {
+    return m_watchers.get(tabId);
+}
+
+std::shared_ptr<PerTabController> AppContainer::uploader(const QString& tabId) {
+    return m_uploaders.get(tabId);
+}
+
+void AppContainer::disposeTab(const QString& tabId) {
+    m_watchers.dispose(tabId);
+    m_uploaders.dispose(tabId);
+}
+
+void AppContainer::disposeAllTabs() {
+    m_watchers.disposeAll();
+    m_uploaders.disposeAll();
 }
 
 void AppContainer::attachMainWindow(QWindow* window) {

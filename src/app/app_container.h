@@ -2,13 +2,18 @@
 
 #include "core/config/settings.h"
 #include "core/constants/api_constants.h"
+#include "core/imaging/image_work.h"
 #include "core/network/clock.h"
 #include "core/platform/app_paths.h"
 #include "core/platform/data_protection.h"
 #include "core/platform/preferences_store.h"
 #include "core/platform/window_service.h"
+#include "features/workspace/controller/per_tab_controller.h"
+#include "features/workspace/controller/per_tab_controller_map.h"
+#include "features/workspace/controller/tab_controller_disposer.h"
 
 #include <QObject>
+#include <QString>
 #include <QtQmlIntegration>
 
 #include <memory>
@@ -18,6 +23,7 @@ class QWindow;
 namespace zorvek {
 
 class ApiService;
+class AppDatabase;
 class AuthController;
 class AuthRepository;
 class EventsSectionsRepository;
@@ -25,12 +31,17 @@ class HttpClient;
 class QtWindowService;
 class UserController;
 class UserRepository;
+class ThumbnailService;
+class WorkspaceController;
 
 // The object graph of one run: owns every application-wide service and controller, each created
 // on first use and kept until the container goes. There are no global instances; the program
 // makes one container and hands it to the QML root, and a test makes its own, with fakes where
 // it needs them (Overrides). UI thread only.
-class AppContainer final : public QObject {
+//
+// Per tab, keyed by the tab's id: the tab's watcher and upload queue controllers, made on first
+// use and disposed only by dispose(tabId) (closing the tab) or, at sign-out, all together.
+class AppContainer final : public QObject, public TabControllerDisposer {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The program's entry makes the container and hands it to the root.")
@@ -43,6 +54,11 @@ public:
         std::unique_ptr<WindowService> windowService;
         // The wall clock that token expiry is judged by; the system clock when empty.
         Clock clock;
+        // The thumbnail workers' pixel work.
+        ImageWorkFactory imageWorkFactory;
+        // The per-tab controllers; by default each tab gets the plain per-tab lifetime.
+        PerTabControllerMap<PerTabController>::Factory watcherFactory;
+        PerTabControllerMap<PerTabController>::Factory uploaderFactory;
     };
 
     AppContainer(Settings settings, AppPaths paths, Overrides overrides = {},
@@ -57,6 +73,17 @@ public:
     WindowService& windowService();
     AuthRepository& authRepository();
     AuthController& authController();
+    AppDatabase& database();
+    ThumbnailService& thumbnailService();
+    WorkspaceController& workspaceController();
+
+    // The tab's controllers, made on first use.
+    std::shared_ptr<PerTabController> watcher(const QString& tabId);
+    std::shared_ptr<PerTabController> uploader(const QString& tabId);
+    // Disposes the tab's watcher, then its upload queue; asking again makes new ones.
+    void dispose(const QString& tabId) { disposeTab(tabId); }
+    void disposeTab(const QString& tabId) override;
+    void disposeAllTabs() override;
 
     // The gateway: one shared client (connect 10 s, receive 60 s) whose request hook attaches
     // the current user's credentials, refreshing them first when they are about to expire.
@@ -85,10 +112,17 @@ private:
     std::unique_ptr<AuthRepository> m_authRepository;
     std::unique_ptr<UserRepository> m_userRepository;
     std::unique_ptr<EventsSectionsRepository> m_eventsSectionsRepository;
-    // Destroyed first (declared last): controllers hold references to the services above, and
-    // AuthController to UserController.
+    ImageWorkFactory m_imageWorkFactory;
+    std::unique_ptr<AppDatabase> m_database;
+    std::unique_ptr<ThumbnailService> m_thumbnailService;
+    // Destroyed before the services (declared after them): controllers hold references to them,
+    // and AuthController to UserController.
+    PerTabControllerMap<PerTabController> m_watchers;
+    PerTabControllerMap<PerTabController> m_uploaders;
     std::unique_ptr<UserController> m_userController;
     std::unique_ptr<AuthController> m_authController;
+    // Destroyed first: it observes the auth controller.
+    std::unique_ptr<WorkspaceController> m_workspaceController;
 };
 
 } // namespace zorvek

@@ -140,7 +140,7 @@ TEST_F(SignInFlowTest, AFirebaseRefusalEndsBeforeTheGatewayIsAsked) {
 TEST_F(SignInFlowTest, SignOutTearsDownTheWorkspaceThenForgetsEverything) {
     signIn();
     QStringList steps;
-    auth->setWorkspaceTeardown([&]() -> Task<void> {
+    auth->setSignOutCleanup([&]() -> Task<void> {
         steps << QStringLiteral("workspace");
         EXPECT_TRUE(store.contains(sessionKeys::idToken)) << "the store is cleared after it";
         co_return;
@@ -158,7 +158,7 @@ TEST_F(SignInFlowTest, SignOutTearsDownTheWorkspaceThenForgetsEverything) {
 
 TEST_F(SignInFlowTest, AFailedTeardownStopsTheSignOutSignedIn) {
     signIn();
-    auth->setWorkspaceTeardown([]() -> Task<void> {
+    auth->setSignOutCleanup([]() -> Task<void> {
         throw std::runtime_error("workspace busy");
         co_return;
     });

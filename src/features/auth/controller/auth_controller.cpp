@@ -38,10 +38,6 @@ void AuthController::updateUser(AuthUser user) {
     setState(State::data(std::move(user)));
 }
 
-void AuthController::setWorkspaceTeardown(WorkspaceTeardown teardown) {
-    m_workspaceTeardown = std::move(teardown);
-}
-
 Task<void> AuthController::_restore() {
     const auto life = m_lifetime.flag();
     const quint64 generation = m_generation;
@@ -108,8 +104,9 @@ Task<void> AuthController::verifyRegistered(AuthUser user) {
 
 Task<void> AuthController::signOut() {
     const auto life = m_lifetime.flag();
-    if (m_workspaceTeardown) {
-        co_await m_workspaceTeardown();
+    if (m_signOutCleanup) {
+        auto cleanup = m_signOutCleanup();
+        co_await std::move(cleanup);
         if (life->disposed())
             co_return;
     }

@@ -37,9 +37,6 @@ class AuthController final : public QObject {
 
 public:
     using State = AsyncValue<std::optional<AuthUser>>;
-    // Waits for the workspace and closes all of the account's tabs: the first steps of a
-    // sign-out, supplied by whoever owns the workspace.
-    using WorkspaceTeardown = std::function<Task<void>()>;
 
     AuthController(AuthRepository& repository, UserRepository& users, UserController& profile,
                    QObject* parent = nullptr);
@@ -65,12 +62,15 @@ public:
     // before it answers the browser.
     Task<void> verifyRegistered(AuthUser user);
 
-    // Signs out: the workspace teardown (when set), then the stored session and the whole
-    // preferences store, the profile, and finally data without a user. A failure in the first
-    // two steps ends it there, signed in as before, and is thrown to the caller.
-    Task<void> signOut();
+    // What must happen to the account's local data before the session goes (the workspace's
+    // tabs and their rows and thumbnails); the container installs it. A failure ends sign-out.
+    using SignOutCleanup = std::function<Task<void>()>;
+    void setSignOutCleanup(SignOutCleanup cleanup) { m_signOutCleanup = std::move(cleanup); }
 
-    void setWorkspaceTeardown(WorkspaceTeardown teardown);
+    // Runs the clean-up, clears the stored session (the whole preferences store) and the
+    // profile, and then makes the state data without a user. A failing step ends it there and
+    // reaches the caller; the state keeps the signed-in user.
+    Task<void> signOut();
 
 signals:
     void stateChanged();
@@ -82,7 +82,7 @@ private:
     AuthRepository& m_repository;
     UserRepository& m_users;
     UserController& m_profile;
-    WorkspaceTeardown m_workspaceTeardown;
+    SignOutCleanup m_signOutCleanup;
     State m_state = State::loading();
     // Counts replacements, so that an operation that waited can tell it was overtaken.
     quint64 m_generation = 0;
