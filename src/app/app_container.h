@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/config/settings.h"
+#include "core/constants/api_constants.h"
 #include "core/imaging/image_work.h"
+#include "core/network/clock.h"
 #include "core/platform/app_paths.h"
 #include "core/platform/data_protection.h"
 #include "core/platform/preferences_store.h"
@@ -20,10 +22,15 @@ class QWindow;
 
 namespace zorvek {
 
+class ApiService;
 class AppDatabase;
 class AuthController;
 class AuthRepository;
+class EventsSectionsRepository;
+class HttpClient;
 class QtWindowService;
+class UserController;
+class UserRepository;
 class ThumbnailService;
 class WorkspaceController;
 
@@ -45,6 +52,8 @@ public:
         std::unique_ptr<PreferencesStore> preferences;
         std::unique_ptr<DataProtection> dataProtection;
         std::unique_ptr<WindowService> windowService;
+        // The wall clock that token expiry is judged by; the system clock when empty.
+        Clock clock;
         // The thumbnail workers' pixel work.
         ImageWorkFactory imageWorkFactory;
         // The per-tab controllers; by default each tab gets the plain per-tab lifetime.
@@ -76,6 +85,15 @@ public:
     void disposeTab(const QString& tabId) override;
     void disposeAllTabs() override;
 
+    // The gateway: one shared client (connect 10 s, receive 60 s) whose request hook attaches
+    // the current user's credentials, refreshing them first when they are about to expire.
+    const ApiConstants& apiConstants() const noexcept { return m_apiConstants; }
+    HttpClient& httpClient();
+    ApiService& apiService();
+    UserRepository& userRepository();
+    UserController& userController();
+    EventsSectionsRepository& eventsSectionsRepository();
+
     // Points the window service at the program's main window once QML has made it. Does
     // nothing for a window service given as an override.
     void attachMainWindow(QWindow* window);
@@ -87,13 +105,21 @@ private:
     std::unique_ptr<DataProtection> m_dataProtection;
     std::unique_ptr<WindowService> m_windowService;
     QtWindowService* m_qtWindowService = nullptr; // m_windowService when we made it
+    Clock m_clock;
+    ApiConstants m_apiConstants;
+    std::unique_ptr<HttpClient> m_httpClient;
+    std::unique_ptr<ApiService> m_apiService;
     std::unique_ptr<AuthRepository> m_authRepository;
+    std::unique_ptr<UserRepository> m_userRepository;
+    std::unique_ptr<EventsSectionsRepository> m_eventsSectionsRepository;
     ImageWorkFactory m_imageWorkFactory;
     std::unique_ptr<AppDatabase> m_database;
     std::unique_ptr<ThumbnailService> m_thumbnailService;
-    // Destroyed before the services (declared after them): controllers hold references to them.
+    // Destroyed before the services (declared after them): controllers hold references to them,
+    // and AuthController to UserController.
     PerTabControllerMap<PerTabController> m_watchers;
     PerTabControllerMap<PerTabController> m_uploaders;
+    std::unique_ptr<UserController> m_userController;
     std::unique_ptr<AuthController> m_authController;
     // Destroyed first: it observes the auth controller.
     std::unique_ptr<WorkspaceController> m_workspaceController;

@@ -145,8 +145,8 @@ Task<ApiService::Exchange> ApiService::exchange(QByteArray method, QUrl address,
     using Failure = ApiResponse<std::monostate>;
     try {
         logRequest(method, address, query, body);
-        const HttpResponse response =
-            co_await m_client.send(makeRequest(method, address, query, body));
+        Task<HttpResponse> sending = m_client.send(makeRequest(method, address, query, body));
+        const HttpResponse response = co_await std::move(sending);
         nlohmann::json decoded = decodeBody(response.body);
 
         if (response.isSuccess()) {
@@ -182,7 +182,7 @@ Task<ApiService::Exchange> ApiService::exchange(QByteArray method, QUrl address,
 }
 
 void ApiService::logLocalFailure(const QByteArray& method, const QUrl& address,
-                                 std::exception_ptr error) const {
+                                 std::exception_ptr error) {
     logError(method, address, {.message = describe(std::move(error))});
 }
 

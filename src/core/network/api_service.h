@@ -38,13 +38,17 @@ public:
     template <typename T>
     Task<ApiResponse<T>> get(QUrl address, ResponseParser<T> parse,
                              std::optional<QueryParameters> query = std::nullopt) {
-        Exchange outcome = co_await exchange("GET", address, std::move(query), std::nullopt);
+        // Every task is made before it is awaited: g++ 12 destroys temporaries of a co_await
+        // expression twice.
+        Task<Exchange> exchanging = exchange("GET", address, std::move(query), std::nullopt);
+        Exchange outcome = co_await std::move(exchanging);
         co_return conclude<T>("GET", address, std::move(outcome), parse);
     }
 
     template <typename T>
     Task<ApiResponse<T>> post(QUrl address, RequestBody body, ResponseParser<T> parse) {
-        Exchange outcome = co_await exchange("POST", address, std::nullopt, std::move(body));
+        Task<Exchange> exchanging = exchange("POST", address, std::nullopt, std::move(body));
+        Exchange outcome = co_await std::move(exchanging);
         co_return conclude<T>("POST", address, std::move(outcome), parse);
     }
 
@@ -60,8 +64,8 @@ private:
                             std::optional<RequestBody> body);
 
     template <typename T>
-    ApiResponse<T> conclude(const QByteArray& method, const QUrl& address, Exchange outcome,
-                            const ResponseParser<T>& parse) const {
+    static ApiResponse<T> conclude(const QByteArray& method, const QUrl& address, Exchange outcome,
+                                   const ResponseParser<T>& parse) {
         if (outcome.failure)
             return outcome.failure->template withoutData<T>();
         try {
@@ -72,8 +76,8 @@ private:
         }
     }
 
-    void logLocalFailure(const QByteArray& method, const QUrl& address,
-                         std::exception_ptr error) const;
+    static void logLocalFailure(const QByteArray& method, const QUrl& address,
+                                std::exception_ptr error);
 
     HttpClient& m_client;
 };

@@ -133,8 +133,14 @@ void HttpClient::setRequestHook(RequestHook hook) {
 }
 
 Task<HttpResponse> HttpClient::send(HttpRequest request) {
-    if (m_hook)
-        co_await m_hook(request);
+    const auto life = m_lifetime.flag();
+    if (m_hook) {
+        Task<void> hooked = m_hook(request);
+        co_await std::move(hooked);
+        if (life->disposed())
+            co_return HttpResponse{.failure = HttpFailureKind::cancelled,
+                                   .failureMessage = QStringLiteral("The client was closed")};
+    }
 
     QNetworkReply* started = start(*m_network, request);
     const QPointer<ReplyDeadline> deadline = new ReplyDeadline(started, m_timeouts);

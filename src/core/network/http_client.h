@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime.h"
 #include "core/async/task.h"
 #include "core/network/http_request.h"
 #include "core/network/http_response.h"
@@ -21,7 +22,8 @@ using RequestHook = std::function<Task<void>(HttpRequest&)>;
 // time-outs and failing statuses all come back as an HttpResponse (see there). Redirects are
 // followed unless they lead from https to http.
 //
-// UI thread only. The client must outlive the calls it runs.
+// UI thread only. A client destroyed while a hook of one of its calls is still waiting ends that
+// call as cancelled; a call waiting for its answer ends with the reply's destruction.
 class HttpClient {
 public:
     explicit HttpClient(HttpTimeouts timeouts = {});
@@ -40,6 +42,7 @@ private:
     HttpTimeouts m_timeouts;
     RequestHook m_hook;
     std::unique_ptr<QNetworkAccessManager> m_network;
+    Lifetime m_lifetime;
 };
 
 } // namespace zorvek

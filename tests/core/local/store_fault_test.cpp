@@ -231,7 +231,7 @@ TEST_F(WorkspaceTest, AFileLockedByAnotherProcessIsTheWorkspacesErrorAndLosesNot
     database = std::make_unique<AppDatabase>(paths());
     thumbnails = std::make_unique<ThumbnailService>(
         paths(), [] { return std::unique_ptr<ImageWork>(); }, 1);
-    auth = std::make_unique<AuthController>(repository);
+    auth = std::make_unique<AuthController>(repository, offline.users, offline.profile);
     workspace = std::make_unique<WorkspaceController>(*auth, *database, *thumbnails, tabs);
     waitForAuth();
     await(workspace->whenBuilt());
@@ -269,7 +269,7 @@ TEST_F(WorkspaceTest, ADamagedFileIsAClearErrorAndIsNotOverwritten) {
     database = std::make_unique<AppDatabase>(paths());
     thumbnails = std::make_unique<ThumbnailService>(
         paths(), [] { return std::unique_ptr<ImageWork>(); }, 1);
-    auth = std::make_unique<AuthController>(repository);
+    auth = std::make_unique<AuthController>(repository, offline.users, offline.profile);
     workspace = std::make_unique<WorkspaceController>(*auth, *database, *thumbnails, tabs);
     waitForAuth();
     await(workspace->whenBuilt());

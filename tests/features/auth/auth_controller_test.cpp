@@ -1,5 +1,6 @@
 #include "core/platform/memory_preferences_store.h"
 #include "core/platform/sodium_data_protection.h"
+#include "fake_auth_graph.h"
 #include "features/auth/controller/auth_controller.h"
 #include "features/auth/data/auth_repository.h"
 #include "features/auth/data/session_keys.h"
@@ -29,20 +30,20 @@ AuthUser storedUser() {
 class AuthControllerTest : public ::testing::Test {
 protected:
     AuthController& makeController() {
-        controller = std::make_unique<AuthController>(repository);
-        spy = std::make_unique<QSignalSpy>(controller.get(), &AuthController::stateChanged);
-        return *controller;
+        AuthController& made = graph.makeController();
+        spy = std::make_unique<QSignalSpy>(&made, &AuthController::stateChanged);
+        return made;
     }
 
     void waitForRestore() {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->state().isLoading(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !graph.controller->state().isLoading(); }, 2000));
     }
 
     QTemporaryDir dir;
     SodiumDataProtection protection{dir.filePath(QStringLiteral("token.key"))};
     MemoryPreferencesStore store;
-    AuthRepository repository{store, protection};
-    std::unique_ptr<AuthController> controller;
+    test::FakeAuthGraph graph{store, protection};
+    AuthRepository& repository = graph.repository;
     std::unique_ptr<QSignalSpy> spy;
 };
 
@@ -72,8 +73,8 @@ TEST_F(AuthControllerTest, AStoredSessionThatCannotBeReadIsAnErrorAndStaysStored
     repository.persistSession(storedUser());
     SodiumDataProtection otherKey(dir.filePath(QStringLiteral("other.key")));
     otherKey.protect("make the key");
-    AuthRepository otherRepository(store, otherKey);
-    AuthController auth(otherRepository);
+    test::FakeAuthGraph other(store, otherKey);
+    AuthController& auth = other.makeController();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !auth.state().isLoading(); }, 2000));
 
     ASSERT_TRUE(auth.state().hasError());
@@ -118,16 +119,16 @@ public:
 TEST(AuthControllerLifetimeTest, DestroyedBeforeTheRestoreRanReadsNothing) {
     MemoryPreferencesStore store;
     CountingProtection protection;
-    AuthRepository repository(store, protection);
-    repository.persistSession(storedUser());
+    test::FakeAuthGraph graph(store, protection);
+    graph.repository.persistSession(storedUser());
 
-    auto controller = std::make_unique<AuthController>(repository);
-    controller.reset();
+    graph.makeController();
+    graph.controller.reset();
     QTest::qWait(50);
     EXPECT_EQ(protection.opened, 0);
 
     // The same start, kept alive, does read both tokens.
-    AuthController kept(repository);
+    AuthController& kept = graph.makeController();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !kept.state().isLoading(); }, 2000));
     EXPECT_EQ(protection.opened, 2);
     EXPECT_EQ(kept.currentUser(), storedUser());

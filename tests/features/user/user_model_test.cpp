@@ -2,7 +2,7 @@
 #include "features/user/models/log_model.h"
 #include "features/user/models/upload_resolution.h"
 #include "features/user/models/user_model.h"
-#include "profile_document.h"
+#include "support/profile_document.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>

@@ -18,6 +18,7 @@
 #include "features/workspace/controller/per_tab_controller_map.h"
 #include "features/workspace/controller/tab_controller_disposer.h"
 #include "features/workspace/controller/workspace_controller.h"
+#include "support/offline_profile.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,7 +87,7 @@ protected:
         database = std::make_unique<AppDatabase>(paths());
         thumbnails = std::make_unique<ThumbnailService>(
             paths(), [] { return std::unique_ptr<ImageWork>(); }, 1);
-        auth = std::make_unique<AuthController>(repository);
+        auth = std::make_unique<AuthController>(repository, offline.users, offline.profile);
         auth->setSignOutCleanup([this] { return workspace->clearForSignOut(); });
         workspace = std::make_unique<WorkspaceController>(*auth, *database, *thumbnails, tabs);
         waitForAuth();
@@ -176,6 +177,7 @@ protected:
     SodiumDataProtection protection{m_root.filePath(QStringLiteral("token.key"))};
     MemoryPreferencesStore preferences;
     AuthRepository repository{preferences, protection};
+    OfflineProfile offline;
     RecordingTabControllers tabs;
     std::unique_ptr<AppDatabase> database;
     std::unique_ptr<ThumbnailService> thumbnails;

@@ -1,16 +1,24 @@
 #include "features/auth/controller/auth_controller.h"
 
 #include "core/async/timer_awaiter.h"
+#include "core/logging/log_redactor.h"
+#include "features/auth/data/auth_error.h"
+#include "features/auth/data/auth_messages.h"
 #include "features/auth/data/auth_repository.h"
+#include "features/user/controller/user_controller.h"
+#include "features/user/data/user_repository.h"
 
 #include <exception>
 #include <utility>
 
 namespace zorvek {
 
-AuthController::AuthController(AuthRepository& repository, QObject* parent)
+AuthController::AuthController(AuthRepository& repository, UserRepository& users,
+                               UserController& profile, QObject* parent)
     : QObject(parent)
-    , m_repository(repository) {
+    , m_repository(repository)
+    , m_users(users)
+    , m_profile(profile) {
     _restore();
 }
 
@@ -30,18 +38,6 @@ void AuthController::updateUser(AuthUser user) {
     setState(State::data(std::move(user)));
 }
 
-Task<void> AuthController::signOut() {
-    const auto life = m_lifetime.flag();
-    if (m_signOutCleanup) {
-        auto cleanup = m_signOutCleanup();
-        co_await std::move(cleanup);
-        if (life->disposed())
-            co_return;
-    }
-    m_repository.clearSession();
-    setState(State::data(std::nullopt));
-}
-
 Task<void> AuthController::_restore() {
     const auto life = m_lifetime.flag();
     const quint64 generation = m_generation;
@@ -51,11 +47,72 @@ Task<void> AuthController::_restore() {
     // A sign-in or refresh that came first has the newer word.
     if (m_generation != generation)
         co_return;
+    std::optional<AuthUser> restored;
     try {
-        setState(State::data(m_repository.restoreSession()));
+        restored = m_repository.restoreSession();
     } catch (...) {
         setState(State::error(std::current_exception()));
+        co_return;
     }
+    if (restored) {
+        registerSecret(restored->idToken);
+        registerSecret(restored->refreshToken);
+    }
+    setState(State::data(restored));
+    // The profile call is the first gateway call; the user is current by now, so it carries
+    // the credentials (refreshed first if they are about to expire).
+    if (restored)
+        m_profile.fetch().detach();
+}
+
+Task<void> AuthController::signIn(QString email, QString password) {
+    const auto life = m_lifetime.flag();
+    setState(State::loading());
+    try {
+        const AuthUser user = co_await m_repository.signIn(std::move(email), std::move(password));
+        if (life->disposed())
+            co_return;
+        co_await verifyRegistered(user);
+        if (life->disposed())
+            co_return;
+        m_repository.persistSession(user);
+        setState(State::data(user));
+    } catch (...) {
+        if (!life->disposed())
+            setState(State::error(std::current_exception()));
+    }
+}
+
+Task<void> AuthController::verifyRegistered(AuthUser user) {
+    const auto life = m_lifetime.flag();
+    setState(State::data(user));
+    const ApiResponse<UserModel> response = co_await m_users.getUser();
+    if (life->disposed())
+        throw AuthError(QString(authMessages::somethingWentWrong).toStdString());
+    if (response.isSuccess() && response.data) {
+        m_profile.setUser(*response.data);
+        co_return;
+    }
+    m_repository.clearSession();
+    const bool unknownAccount =
+        response.isSuccess() ||
+        response.errorMessage.value_or(QString()).toLower().contains(u"user not found");
+    throw AuthError(
+        QString(unknownAccount ? authMessages::notRegistered : authMessages::somethingWentWrong)
+            .toStdString());
+}
+
+Task<void> AuthController::signOut() {
+    const auto life = m_lifetime.flag();
+    if (m_signOutCleanup) {
+        auto cleanup = m_signOutCleanup();
+        co_await std::move(cleanup);
+        if (life->disposed())
+            co_return;
+    }
+    m_repository.clearSession();
+    m_profile.clear();
+    setState(State::data(std::nullopt));
 }
 
 void AuthController::setState(State next) {

@@ -14,6 +14,8 @@
 namespace zorvek {
 
 class AuthRepository;
+class UserController;
+class UserRepository;
 
 // The one place that knows who is signed in. Its state drives the session gate and scopes local
 // data to an account:
@@ -22,18 +24,22 @@ class AuthRepository;
 //   data without a user    nobody is
 //   error                  the last attempt failed; the message is for the login screen
 // The state is replaced whole and every replacement is announced, except loading by loading.
-// A loading or error state keeps the user of the state it replaced (the "current user").
+// A loading or error state keeps the user of the state it replaced (the "current user"), so a
+// refused sign-in leaves an error that still names the refused user until the next sign-in or
+// sign-out.
 //
 // On creation the controller restores the stored session from the preferences, without any
 // network call, one event-loop turn later so that whatever shows the loading state gets to show
-// it. The sign-in flows and sign-out join this class with the repository calls they need.
+// it; with a session it then starts loading the profile. A new sign-in counts only once the
+// service knows the account (verifyRegistered); only then is the session stored.
 class AuthController final : public QObject {
     Q_OBJECT
 
 public:
     using State = AsyncValue<std::optional<AuthUser>>;
 
-    explicit AuthController(AuthRepository& repository, QObject* parent = nullptr);
+    AuthController(AuthRepository& repository, UserRepository& users, UserController& profile,
+                   QObject* parent = nullptr);
     ~AuthController() override;
 
     const State& state() const noexcept { return m_state; }
@@ -45,14 +51,25 @@ public:
     // Puts a refreshed record of the signed-in user in place, with no other effect.
     void updateUser(AuthUser user);
 
+    // Email and password sign-in. Never throws: the outcome is the state (data with the user, or
+    // error with the sentence to show).
+    Task<void> signIn(QString email, QString password);
+
+    // The registration check every new sign-in passes before its session is stored: makes `user`
+    // current (so the profile call carries its token), reads the profile and keeps it. When the
+    // service does not know the account, or the call fails, the stored session is cleared and
+    // this throws AuthError; the state is left for the caller to set. Browser sign-in runs it
+    // before it answers the browser.
+    Task<void> verifyRegistered(AuthUser user);
+
     // What must happen to the account's local data before the session goes (the workspace's
     // tabs and their rows and thumbnails); the container installs it. A failure ends sign-out.
     using SignOutCleanup = std::function<Task<void>()>;
     void setSignOutCleanup(SignOutCleanup cleanup) { m_signOutCleanup = std::move(cleanup); }
 
-    // Runs the clean-up, clears the stored session (the whole preferences store) and then makes
-    // the state data without a user. A failing step ends it there and reaches the caller; the
-    // state keeps the signed-in user.
+    // Runs the clean-up, clears the stored session (the whole preferences store) and the
+    // profile, and then makes the state data without a user. A failing step ends it there and
+    // reaches the caller; the state keeps the signed-in user.
     Task<void> signOut();
 
 signals:
@@ -63,6 +80,8 @@ private:
     void setState(State next);
 
     AuthRepository& m_repository;
+    UserRepository& m_users;
+    UserController& m_profile;
     SignOutCleanup m_signOutCleanup;
     State m_state = State::loading();
     // Counts replacements, so that an operation that waited can tell it was overtaken.

@@ -15,6 +15,7 @@
 
 #include <exception>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <utility>
 
 namespace zorvek {
@@ -59,6 +60,11 @@ qint64 lifetimeSeconds(const nlohmann::json& answer, const char* key) {
 void registerTokens(const AuthUser& user) {
     registerSecret(user.idToken);
     registerSecret(user.refreshToken);
+}
+
+// A call that outlived its repository: nobody is left to use its outcome.
+[[noreturn]] void closedMidway() {
+    throw std::runtime_error("The sign-in service client was closed during the call");
 }
 
 QString describe(const std::exception_ptr& error) {
@@ -114,18 +120,25 @@ QUrl AuthRepository::secureToken(const QString& path) const {
 }
 
 Task<AuthUser> AuthRepository::signIn(QString email, QString password) {
-    // Built before the co_await: g++ 12 cannot keep braced temporaries alive across one.
+    // Every task is made before it is awaited: g++ 12 destroys temporaries of a co_await
+    // expression twice.
     HttpRequest request =
         jsonPost(identityToolkit(QStringLiteral("/v1/accounts:signInWithPassword")),
                  signInBody(email, password));
+    const auto life = m_lifetime.flag();
     HttpResponse response;
     try {
-        response = co_await m_http->send(std::move(request));
+        Task<HttpResponse> sending = m_http->send(std::move(request));
+        response = co_await std::move(sending);
     } catch (...) {
+        if (life->disposed())
+            throw;
         consoleLine(QStringLiteral("[AuthRepository.signIn] unexpected error: ") +
                     describe(std::current_exception()));
         throw AuthError(QString(authMessages::somethingWentWrong).toStdString());
     }
+    if (life->disposed())
+        closedMidway();
     if (!response.isSuccess()) {
         consoleLine(QStringLiteral("[AuthRepository.signIn] ") + describeHttpFailure(response));
         throw AuthError(normalizeFirebaseError(response).toStdString());
@@ -159,7 +172,11 @@ Task<AuthUser> AuthRepository::refresh(AuthUser user) {
         .body =
             "grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(user.refreshToken),
     };
-    const HttpResponse response = co_await m_http->send(std::move(request));
+    const auto life = m_lifetime.flag();
+    Task<HttpResponse> sending = m_http->send(std::move(request));
+    const HttpResponse response = co_await std::move(sending);
+    if (life->disposed())
+        closedMidway();
     if (!response.isSuccess())
         throw HttpError(describeHttpFailure(response).toStdString(), response);
     const nlohmann::json answer = decodeObject(response.body);
@@ -179,10 +196,14 @@ Task<AuthUser> AuthRepository::refresh(AuthUser user) {
 Task<void> AuthRepository::sendPasswordReset(QString email) {
     HttpRequest request = jsonPost(identityToolkit(QStringLiteral("/v1/accounts:sendOobCode")),
                                    passwordResetBody(email));
+    const auto life = m_lifetime.flag();
     HttpResponse response;
     try {
-        response = co_await m_http->send(std::move(request));
+        Task<HttpResponse> sending = m_http->send(std::move(request));
+        response = co_await std::move(sending);
     } catch (...) {
+        if (life->disposed())
+            throw;
         consoleLine(QStringLiteral("[AuthRepository.sendPasswordReset] unexpected error: ") +
                     describe(std::current_exception()));
         throw AuthError(QString(authMessages::somethingWentWrong).toStdString());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime.h"
 #include "core/async/task.h"
 #include "core/config/settings.h"
 #include "core/network/clock.h"
@@ -65,6 +66,7 @@ private:
     Settings::Firebase m_firebase;
     Clock m_clock;
     std::unique_ptr<HttpClient> m_http;
+    Lifetime m_lifetime;
 };
 
 } // namespace zorvek

@@ -8,25 +8,6 @@
 
 namespace zorvek {
 
-namespace {
-
-// AuthController gains its email sign-in on another branch; until that lands the button has
-// nothing to call and says so instead of pretending.
-template <typename Controller>
-void startSignIn(Controller& auth, const QString& email, const QString& password) {
-    if constexpr (requires { auth.signIn(email, password); }) {
-        // Never throws: every outcome ends in the auth state, which this model follows.
-        auth.signIn(email, password);
-    } else {
-        Q_UNUSED(auth)
-        Q_UNUSED(email)
-        Q_UNUSED(password)
-        qWarning("LoginViewModel: AuthController offers no email sign-in");
-    }
-}
-
-} // namespace
-
 LoginViewModel::LoginViewModel(QObject* parent)
     : QObject(parent) {}
 
@@ -53,7 +34,8 @@ void LoginViewModel::signIn(const QString& email, const QString& password) {
     // Qt has no autofill service to tell that the form is done; committing the input method
     // ends whatever the platform's input context still holds for the fields.
     QGuiApplication::inputMethod()->commit();
-    startSignIn(m_container->authController(), email.trimmed(), password);
+    // The task runs on by itself; every outcome ends in the auth state, which this model follows.
+    m_container->authController().signIn(email.trimmed(), password);
 }
 
 void LoginViewModel::onAuthStateChanged() {

@@ -58,18 +58,19 @@ Task<ApiResponse<EventsSectionsData>> EventsSectionsRepository::getEventsSection
         const QUrl parsed(cursor, QUrl::TolerantMode);
         query = parseQuery(parsed.query(QUrl::FullyEncoded));
     }
-    co_return co_await m_api.get<EventsSectionsData>(m_constants.eventsSections(), readPage,
-                                                     std::move(query));
+    auto listing =
+        m_api.get<EventsSectionsData>(m_constants.eventsSections(), readPage, std::move(query));
+    co_return co_await std::move(listing);
 }
 
 Task<ApiResponse<QList<EventSearchModel>>>
 EventsSectionsRepository::searchEventsSections(QString text) {
-    // Built before the co_await: g++ 12 cannot keep braced temporaries alive across one.
     QueryParameters query;
     query.append({QStringLiteral("text"), text});
     query.append({QStringLiteral("showSection"), QStringLiteral("true")});
-    co_return co_await m_api.get<QList<EventSearchModel>>(m_constants.eventsSearch(), readHits,
-                                                          std::move(query));
+    auto searching =
+        m_api.get<QList<EventSearchModel>>(m_constants.eventsSearch(), readHits, std::move(query));
+    co_return co_await std::move(searching);
 }
 
 Task<ApiResponse<QString>> EventsSectionsRepository::createEvent(QString name,
@@ -78,8 +79,8 @@ Task<ApiResponse<QString>> EventsSectionsRepository::createEvent(QString name,
     body["name"] = name.toStdString();
     if (eventDate)
         body["event_date"] = eventDate->toStdString();
-    co_return co_await m_api.post<QString>(m_constants.createEvent(), std::move(body),
-                                           readCreatedId);
+    auto creating = m_api.post<QString>(m_constants.createEvent(), std::move(body), readCreatedId);
+    co_return co_await std::move(creating);
 }
 
 Task<ApiResponse<QString>>
@@ -89,8 +90,9 @@ EventsSectionsRepository::createSection(QString eventId, QString name,
     body["name"] = name.toStdString();
     if (description)
         body["description"] = description->toStdString();
-    co_return co_await m_api.post<QString>(m_constants.createSectionEndpoint(eventId),
-                                           std::move(body), readCreatedId);
+    auto creating = m_api.post<QString>(m_constants.createSectionEndpoint(eventId), std::move(body),
+                                        readCreatedId);
+    co_return co_await std::move(creating);
 }
 
 } // namespace zorvek

@@ -47,8 +47,8 @@ UserRepository::UserRepository(ApiService& api, ApiConstants constants)
     , m_constants(std::move(constants)) {}
 
 Task<ApiResponse<UserModel>> UserRepository::getUser() {
-    const ApiResponse<std::optional<UserModel>> response =
-        co_await m_api.get<std::optional<UserModel>>(m_constants.userProfile(), readProfile);
+    auto reading = m_api.get<std::optional<UserModel>>(m_constants.userProfile(), readProfile);
+    const ApiResponse<std::optional<UserModel>> response = co_await std::move(reading);
     ApiResponse<UserModel> result = response.withoutData<UserModel>();
     if (response.data)
         result.data = *response.data;

@@ -151,4 +151,34 @@ TEST(FriendlyErrorTest, DropsOnlyALeadingExceptionPrefix) {
     EXPECT_EQ(friendlyError(&error), QStringLiteral("No internet connection."));
 }
 
+TEST_F(LoginScreenTest, AFailedSignInShowsTheControllersMessageInTheBanner) {
+    test::FakeResponse refusal = test::FakeResponse::json(
+        400, {{"error", {{"code", 400}, {"message", "INVALID_LOGIN_CREDENTIALS"}}}});
+    refusal.delay = std::chrono::milliseconds(300);
+    firebase.respondWith(refusal);
+    show("LoginScreen");
+    waitUntilRestored();
+
+    // No format check here, and a password of spaces is a password.
+    setText("emailField", QStringLiteral("  cleo@example  "));
+    setText("passwordField", QStringLiteral("   "));
+    click("loginButton");
+    EXPECT_TRUE(errorText("emailField").isEmpty());
+    EXPECT_TRUE(errorText("passwordField").isEmpty());
+    window->grabWindow();
+    EXPECT_TRUE(container->authController().state().isLoading());
+    EXPECT_TRUE(loginButtonShowsProgress());
+    EXPECT_FALSE(enabled("loginButton"));
+    EXPECT_FALSE(enabled("forgotPasswordButton"));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visible("loginError"); }, 5000));
+    EXPECT_EQ(bannerText(), QStringLiteral("Invalid email or password."));
+    EXPECT_TRUE(enabled("loginButton"));
+    const auto requests =
+        firebase.requestsTo(QStringLiteral("/identitytoolkit/v1/accounts:signInWithPassword"));
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].jsonBody().value("email", ""), "cleo@example");
+    EXPECT_EQ(requests[0].jsonBody().value("password", ""), "   ");
+}
+
 } // namespace

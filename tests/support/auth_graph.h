@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/config/settings.h"
+#include "core/constants/api_constants.h"
+#include "core/network/api_service.h"
+#include "core/network/clock.h"
+#include "core/network/http_client.h"
+#include "features/auth/controller/auth_controller.h"
+#include "features/auth/controller/auth_request_hook.h"
+#include "features/auth/data/auth_repository.h"
+#include "features/events/data/events_sections_repository.h"
+#include "features/user/controller/user_controller.h"
+#include "features/user/data/user_repository.h"
+
+#include <chrono>
+#include <memory>
+
+namespace zorvek::test {
+
+// The sign-in part of the object graph and the gateway client, wired as the program's container
+// wires them, on the given addresses. `clock` is the test's to replace: every expiry decision
+// (the repository's and the request hook's) reads it at the moment it is made.
+class AuthGraph {
+public:
+    AuthGraph(PreferencesStore& store, DataProtection& protection, Settings::Firebase firebase,
+              const ApiConstants& constants,
+              HttpTimeouts gatewayTimeouts = {.connect = std::chrono::seconds(10),
+                                              .receive = std::chrono::seconds(60)})
+        : repository(store, protection, std::move(firebase), [this] { return clock(); })
+        , client(gatewayTimeouts)
+        , users(api, constants)
+        , albums(api, constants) {
+        client.setRequestHook([this](HttpRequest& request) {
+            return authorizeRequest(
+                *controller, repository, [this] { return clock(); }, request);
+        });
+    }
+
+    // Makes the controller, which starts restoring the stored session.
+    AuthController& makeController() {
+        controller = std::make_unique<AuthController>(repository, users, profile);
+        return *controller;
+    }
+
+    Clock clock = systemClock();
+    AuthRepository repository;
+    HttpClient client;
+    ApiService api{client};
+    UserRepository users;
+    UserController profile{users};
+    EventsSectionsRepository albums;
+    std::unique_ptr<AuthController> controller;
+};
+
+} // namespace zorvek::test
