@@ -4,15 +4,18 @@ import QtQuick.Controls.Basic
 // The theme's text field: filled with #F7F7F7, padded 16 px across and 8 px down, with a label
 // in 12 px secondary text above the input and an underline: 1 px in the fill colour at rest,
 // 2 px near-black when focused, red (1 px, 2 px when focused) while `errorText` is set; the
-// error's text then shows on one line under the underline, within the field's height.
+// error's text then shows on one line under the underline, within the field's height. A
+// `helperText` (even a single space) keeps that line's room when there is no error, so that a
+// validation message appearing later does not push the content below it down.
 TextField {
     id: control
 
     property string label
     property string errorText
+    property string helperText
 
     readonly property bool _hasError: errorText.length > 0
-    readonly property real _errorArea: _hasError ? Math.ceil(errorMetrics.height) + 4 : 0
+    readonly property real _errorArea: _hasError || helperText.length > 0 ? Math.ceil(errorMetrics.height) + 4 : 0
 
     implicitWidth: 280
     leftPadding: AppTheme.light.fieldHorizontalPadding
@@ -63,10 +66,10 @@ TextField {
             x: AppTheme.light.fieldHorizontalPadding
             y: control.height - control._errorArea + 4
             width: parent.width - 2 * AppTheme.light.fieldHorizontalPadding
-            visible: control._hasError
-            text: control.errorText
+            visible: control._errorArea > 0
+            text: control._hasError ? control.errorText : control.helperText
             font: AppTheme.light.bodySmall
-            color: AppTheme.light.error
+            color: control._hasError ? AppTheme.light.error : AppTheme.light.bodySmallColor
             elide: Text.ElideRight
         }
     }

@@ -51,8 +51,8 @@ AppShell {
     Component {
         id: loginScreen
 
-        LoginPlaceholder {
-            errorMessage: root.errorMessage
+        LoginScreen {
+            container: root.container
         }
     }
     // qmllint enable unqualified

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/app_container.h"
+#include "core/async/lifetime.h"
+#include "core/async/task.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQmlIntegration>
+
+namespace zorvek {
+
+// The state of one forgot-password page: whether its request runs, whether it succeeded, and
+// the banner text of a failure. Made with the page and gone with it; a request still running
+// when the page closes finishes unobserved and changes nothing. Talks to AuthRepository
+// directly: a reset is no sign-in and leaves the auth state alone.
+class ForgotPasswordViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(zorvek::AppContainer* container READ container WRITE setContainer NOTIFY
+                   containerChanged REQUIRED)
+    Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
+    Q_PROPERTY(bool sent READ sent NOTIFY stateChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
+
+public:
+    explicit ForgotPasswordViewModel(QObject* parent = nullptr);
+    ~ForgotPasswordViewModel() override;
+
+    AppContainer* container() const { return m_container; }
+    void setContainer(AppContainer* container);
+
+    bool busy() const { return m_busy; }
+    bool sent() const { return m_sent; }
+    // Empty when there is no failure to show.
+    QString errorText() const { return m_errorText; }
+
+    // Asks for the reset email for `email` trimmed. Returns at once; `busy` holds until the
+    // answer, then `sent` or `errorText` tells how it went. Ignored while a request runs.
+    Q_INVOKABLE void sendPasswordReset(const QString& email);
+
+signals:
+    void containerChanged();
+    void stateChanged();
+
+private:
+    Task<void> _send(QString email);
+
+    QPointer<AppContainer> m_container;
+    bool m_busy = false;
+    bool m_sent = false;
+    QString m_errorText;
+    Lifetime m_lifetime;
+};
+
+} // namespace zorvek

@@ -1,0 +1,154 @@
+#include "auth_screen_fixture.h"
+#include "core/async/async_error.h"
+#include "core/platform/json_preferences_store.h"
+#include "features/auth/controller/auth_controller.h"
+#include "features/auth/data/auth_repository.h"
+#include "features/auth/presentation/friendly_error.h"
+
+#include <QColor>
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace zorvek;
+
+namespace {
+
+class LoginScreenTest : public AuthScreenFixture {
+protected:
+    QString bannerText() const {
+        QQuickItem* banner = find("loginError");
+        auto* label =
+            banner ? banner->findChild<QQuickItem*>(QStringLiteral("errorBannerText")) : nullptr;
+        return label ? label->property("text").toString() : QString();
+    }
+
+    QString loginButtonLabel() const {
+        auto* label = find("loginButton")->findChild<QQuickItem*>(QStringLiteral("buttonLabel"));
+        // While busy the label keeps its room but is not drawn.
+        const bool drawn = label && label->property("color").value<QColor>().alpha() > 0;
+        return drawn ? label->property("text").toString() : QString();
+    }
+
+    bool loginButtonShowsProgress() const {
+        auto* ring = find("loginButton")->findChild<QQuickItem*>(QStringLiteral("buttonProgress"));
+        return ring && ring->isVisible();
+    }
+};
+
+TEST_F(LoginScreenTest, EmptySubmitShowsBothMessagesAndCallsNothing) {
+    show("LoginScreen");
+    waitUntilRestored();
+    EXPECT_EQ(text("loginHeading"), QStringLiteral("Log in"));
+    EXPECT_TRUE(errorText("emailField").isEmpty());
+
+    click("loginButton");
+    EXPECT_EQ(errorText("emailField"), QStringLiteral("Email is required"));
+    EXPECT_EQ(errorText("passwordField"), QStringLiteral("Password is required"));
+    QTest::qWait(50);
+    EXPECT_TRUE(firebase.requests().isEmpty());
+    EXPECT_TRUE(container->authController().state().hasData()) << "no sign-in was started";
+    EXPECT_FALSE(visible("loginError"));
+
+    // Each field is judged on its own.
+    setText("emailField", QStringLiteral("cleo@example.com"));
+    click("loginButton");
+    EXPECT_TRUE(errorText("emailField").isEmpty());
+    EXPECT_EQ(errorText("passwordField"), QStringLiteral("Password is required"));
+    EXPECT_TRUE(firebase.requests().isEmpty());
+}
+
+TEST_F(LoginScreenTest, TheButtonsWaitWhileTheAuthStateIsLoading) {
+    // The controller restores the stored session one event-loop turn after it is made; until
+    // then the state is loading.
+    show("LoginScreen", false);
+    ASSERT_TRUE(container->authController().state().isLoading());
+    EXPECT_FALSE(enabled("loginButton"));
+    EXPECT_TRUE(loginButtonShowsProgress());
+    EXPECT_TRUE(loginButtonLabel().isEmpty());
+    EXPECT_FALSE(enabled("forgotPasswordButton"));
+    EXPECT_FALSE(enabled("googleButton"));
+    EXPECT_FALSE(enabled("appleButton"));
+    EXPECT_TRUE(enabled("emailField")) << "the fields stay usable";
+
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    waitUntilRestored();
+    EXPECT_TRUE(enabled("loginButton"));
+    EXPECT_FALSE(loginButtonShowsProgress());
+    EXPECT_EQ(loginButtonLabel(), QStringLiteral("Log in"));
+    EXPECT_TRUE(enabled("forgotPasswordButton"));
+    // Browser sign-in has no action to run: its buttons stay disabled, but are there to see.
+    for (const char* name : {"googleButton", "appleButton"}) {
+        EXPECT_TRUE(visible(name)) << name;
+        EXPECT_FALSE(enabled(name)) << name;
+    }
+    EXPECT_EQ(text("googleButton"), QStringLiteral("Continue with Google"));
+    EXPECT_EQ(text("appleButton"), QStringLiteral("Continue with Apple"));
+}
+
+TEST_F(LoginScreenTest, AnErrorStateShowsItsMessageInTheBanner) {
+    // A stored session whose key is gone: the restore fails and the state is that error.
+    {
+        JsonPreferencesStore store(paths.preferencesFile());
+        const auto protection = createSystemDataProtection(paths);
+        AuthRepository(store, *protection)
+            .persistSession(AuthUser{.uid = QStringLiteral("uid-1"),
+                                     .email = QStringLiteral("cleo@example.com"),
+                                     .provider = QStringLiteral("password"),
+                                     .idToken = QStringLiteral("id"),
+                                     .refreshToken = QStringLiteral("refresh"),
+                                     .expiresAt = QDateTime::currentDateTime()});
+    }
+    ASSERT_TRUE(QFile::remove(paths.keyFile()));
+    show("LoginScreen");
+    waitUntilRestored();
+    const AuthController::State& state = container->authController().state();
+    ASSERT_TRUE(state.hasError());
+    EXPECT_TRUE(visible("loginError"));
+    EXPECT_EQ(bannerText(), state.error()->message);
+    EXPECT_TRUE(enabled("loginButton"));
+}
+
+TEST_F(LoginScreenTest, TheEyeButtonShowsAndHidesThePassword) {
+    show("LoginScreen");
+    waitUntilRestored();
+    QQuickItem* password = find("passwordField");
+    QQuickItem* toggle = find("obscureToggle");
+    setText("passwordField", QStringLiteral("secret"));
+    EXPECT_EQ(password->property("echoMode").toInt(), 2 /* TextInput.Password */);
+    EXPECT_EQ(toggle->property("iconName").toString(), QStringLiteral("eye"));
+
+    click("obscureToggle");
+    EXPECT_EQ(password->property("echoMode").toInt(), 0 /* TextInput.Normal */);
+    EXPECT_EQ(toggle->property("iconName").toString(), QStringLiteral("eye-off"));
+    EXPECT_EQ(password->property("displayText").toString(), QStringLiteral("secret"));
+
+    click("obscureToggle");
+    EXPECT_EQ(password->property("echoMode").toInt(), 2);
+    EXPECT_EQ(password->property("text").toString(), QStringLiteral("secret"));
+}
+
+TEST(FriendlyErrorTest, DropsOnlyALeadingExceptionPrefix) {
+    const struct {
+        const char* message;
+        const char* shown;
+    } cases[] = {
+        {"Exception: Invalid email or password.", "Invalid email or password."},
+        {"Invalid email or password.", "Invalid email or password."},
+        {"Exception: Exception: twice", "Exception: twice"},
+        {"Exception:no space", "Exception:no space"},
+        {"An Exception: inside", "An Exception: inside"},
+        {"exception: lower case", "exception: lower case"},
+        {"Exception: ", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(friendlyError(QString::fromUtf8(c.message)), QString::fromUtf8(c.shown));
+    }
+    EXPECT_EQ(friendlyError(nullptr), QStringLiteral("Something went wrong. Please try again."));
+    const AsyncError error{.message = QStringLiteral("Exception: No internet connection.")};
+    EXPECT_EQ(friendlyError(&error), QStringLiteral("No internet connection."));
+}
+
+} // namespace
