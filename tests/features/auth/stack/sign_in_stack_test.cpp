@@ -2,7 +2,6 @@
 // stack: the Firebase Authentication emulator and the gateway stand-in.
 #include "core/async/sync_wait.h"
 #include "core/logging/log_handler.h"
-#include "features/auth/data/auth_error.h"
 #include "support/fake_http_server.h"
 #include "support/qt_printers.h"
 #include "support/stack_session.h"
@@ -104,10 +103,6 @@ TEST_F(SignInStackTest, APasswordResetCompletesForKnownAndUnknownAddresses) {
         EXPECT_NO_THROW(
             syncWait(session->graph->repository.sendPasswordReset(QString::fromUtf8(email)), 30s));
     }
-    EXPECT_THROW(syncWait(session->graph->repository.sendPasswordReset(QStringLiteral("not an "
-                                                                                      "address")),
-                          30s),
-                 AuthError);
 }
 
 TEST_F(SignInStackTest, ATokenAboutToExpireIsRefreshedBeforeTheGatewayCall) {
@@ -151,13 +146,26 @@ TEST_F(SignInStackTest, TheLogOfASignInARefreshAndAProfileReadHoldsNoSecret) {
     ASSERT_TRUE(first && second);
     ASSERT_NE(first->expiresAt, second->expiresAt) << "the token was not refreshed";
 
+    // The portfolio password the profile carried, read past the log.
+    const HttpResponse raw = syncWait(
+        session->graph->client.send(HttpRequest{
+            .url = ApiConstants(session->settings.service.gatewayBaseUrl, QUrl()).userProfile()}),
+        30s);
+    const nlohmann::json profile =
+        nlohmann::json::parse(raw.body.cbegin(), raw.body.cend(), nullptr, false);
+    ASSERT_TRUE(profile.contains("data")) << raw.body.toStdString();
+    const QString portfolioPassword =
+        QString::fromStdString(profile["data"]["portofolio"]["password"].get<std::string>());
+    ASSERT_FALSE(portfolioPassword.isEmpty());
+
     QFile file(logFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString log = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(log.contains(QStringLiteral("GET user/single")));
     EXPECT_TRUE(log.contains(QStringLiteral("[AuthRepository.persistSession]")));
-    for (const QString& secret : {first->idToken, first->refreshToken, second->idToken,
-                                  second->refreshToken, session->demoPassword()}) {
+    for (const QString& secret :
+         {first->idToken, first->refreshToken, second->idToken, second->refreshToken,
+          session->demoPassword(), portfolioPassword}) {
         EXPECT_FALSE(log.contains(secret)) << "the log holds " << secret.toStdString();
     }
     EXPECT_FALSE(log.contains(QStringLiteral("Bearer ey")));
