@@ -2,9 +2,9 @@
 #include "core/network/api_service.h"
 #include "core/network/http_client.h"
 #include "features/user/data/user_repository.h"
-#include "support/profile_document.h"
 #include "support/fake_http_server.h"
 #include "support/log_recorder.h"
+#include "support/profile_document.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@ import { fileURLToPath } from 'node:url';
 
 import { SeedError, seedAuthEmulator } from '../lib/auth/auth-seeder.mjs';
 import { groupMembers, logTail, ownedMembers, startDetached, stopGroup, waitForLine } from '../lib/stack/process-groups.mjs';
-import { checkHealth, serviceSpecs } from '../lib/stack/services.mjs';
+import { checkHealth, servicePlans } from '../lib/stack/services.mjs';
 import { SERVICE_PORTS, SettingsError, buildLocalStackConfig, loadStackSettings } from '../lib/stack/stack-settings.mjs';
 
 const USAGE = `usage: scripts/stack up|down|status|reset|install
@@ -163,7 +163,7 @@ async function up(settings) {
   await checkPortsFree(settings);
 
   const adminToken = randomBytes(32).toString('hex');
-  const specs = serviceSpecs(settings, adminToken);
+  const plans = servicePlans(settings, adminToken);
   const state = {
     marker: randomBytes(12).toString('hex'),
     startedAt: new Date().toISOString(),
@@ -184,21 +184,21 @@ async function up(settings) {
   const launched = Date.now();
   try {
     for (const name of settings.services) {
-      const spec = specs[name];
-      await spec.prepare();
+      const plan = plans[name];
+      await plan.prepare();
       const logFile = path.join(settings.logsDirectory, `${name}.log`);
-      const pid = await startDetached({ ...spec, logFile, marker: state.marker });
-      state.services[name] = { pid, logFile, url: spec.url, health: spec.health.url };
+      const pid = await startDetached({ ...plan, logFile, marker: state.marker });
+      state.services[name] = { pid, logFile, url: plan.url, health: plan.health.url };
       writeState(settings, state);
     }
     const ready = Promise.all(
       settings.services.map(async (name) => {
-        const spec = specs[name];
+        const plan = plans[name];
         const { pid, logFile } = state.services[name];
         try {
-          await waitForLine(logFile, spec.ready, { timeoutMs: spec.timeoutMs, pgid: pid, what: spec.what });
-          const health = await checkHealth(spec);
-          if (health !== true) throw new Error(`${spec.what} is up but ${health}`);
+          await waitForLine(logFile, plan.ready, { timeoutMs: plan.timeoutMs, pgid: pid, what: plan.what });
+          const health = await checkHealth(plan);
+          if (health !== true) throw new Error(`${plan.what} is up but ${health}`);
         } catch (error) {
           error.service = name;
           throw error;
@@ -208,7 +208,7 @@ async function up(settings) {
     );
     await Promise.race([ready, interruption]);
     if (settings.services.includes('auth')) {
-      const uids = await seedAuthEmulator({ emulatorUrl: specs.auth.url, project: settings.project, seed: settings.seed });
+      const uids = await seedAuthEmulator({ emulatorUrl: plans.auth.url, project: settings.project, seed: settings.seed });
       say(`seeded the Auth emulator with ${uids.length} accounts (${uids.join(', ')})`);
     }
     const config = buildLocalStackConfig(settings, adminToken);

@@ -30,7 +30,7 @@ async function writeFirebaseConfig(settings, directory) {
   await fs.writeFile(path.join(directory, 'firebase.json'), `${JSON.stringify(template, null, 2)}\n`);
 }
 
-export function serviceSpecs(settings, adminToken) {
+export function servicePlans(settings, adminToken) {
   const urls = stackUrls(settings);
   const firebaseDirectory = path.join(settings.stateDirectory, 'firebase');
   return {
@@ -122,9 +122,9 @@ export function serviceSpecs(settings, adminToken) {
 }
 
 // Whether the service answers its health route: true, or the reason it does not.
-export async function checkHealth(spec) {
+export async function checkHealth(plan) {
   try {
-    const response = await fetch(spec.health.url, { signal: AbortSignal.timeout(3000) });
+    const response = await fetch(plan.health.url, { signal: AbortSignal.timeout(3000) });
     await response.arrayBuffer();
     return response.ok ? true : `answered ${response.status}`;
   } catch (error) {
