@@ -119,6 +119,20 @@ QUrl AuthRepository::secureToken(const QString& path) const {
                      {{QStringLiteral("key"), m_firebase.apiKey}});
 }
 
+Task<HttpResponse> AuthRepository::sendUserCall(HttpRequest request, QString operation) {
+    const auto life = m_lifetime.flag();
+    try {
+        Task<HttpResponse> sending = m_http->send(std::move(request));
+        co_return co_await std::move(sending);
+    } catch (...) {
+        if (life->disposed())
+            throw;
+        consoleLine(QStringLiteral("[AuthRepository.%1] unexpected error: ").arg(operation) +
+                    describe(std::current_exception()));
+        throw AuthError(QString(authMessages::somethingWentWrong).toStdString());
+    }
+}
+
 Task<AuthUser> AuthRepository::signIn(QString email, QString password) {
     // Every task is made before it is awaited: g++ 12 destroys temporaries of a co_await
     // expression twice.
@@ -126,17 +140,8 @@ Task<AuthUser> AuthRepository::signIn(QString email, QString password) {
         jsonPost(identityToolkit(QStringLiteral("/v1/accounts:signInWithPassword")),
                  signInBody(email, password));
     const auto life = m_lifetime.flag();
-    HttpResponse response;
-    try {
-        Task<HttpResponse> sending = m_http->send(std::move(request));
-        response = co_await std::move(sending);
-    } catch (...) {
-        if (life->disposed())
-            throw;
-        consoleLine(QStringLiteral("[AuthRepository.signIn] unexpected error: ") +
-                    describe(std::current_exception()));
-        throw AuthError(QString(authMessages::somethingWentWrong).toStdString());
-    }
+    Task<HttpResponse> sending = sendUserCall(std::move(request), QStringLiteral("signIn"));
+    const HttpResponse response = co_await std::move(sending);
     if (life->disposed())
         closedMidway();
     if (!response.isSuccess()) {
@@ -196,18 +201,9 @@ Task<AuthUser> AuthRepository::refresh(AuthUser user) {
 Task<void> AuthRepository::sendPasswordReset(QString email) {
     HttpRequest request = jsonPost(identityToolkit(QStringLiteral("/v1/accounts:sendOobCode")),
                                    passwordResetBody(email));
-    const auto life = m_lifetime.flag();
-    HttpResponse response;
-    try {
-        Task<HttpResponse> sending = m_http->send(std::move(request));
-        response = co_await std::move(sending);
-    } catch (...) {
-        if (life->disposed())
-            throw;
-        consoleLine(QStringLiteral("[AuthRepository.sendPasswordReset] unexpected error: ") +
-                    describe(std::current_exception()));
-        throw AuthError(QString(authMessages::somethingWentWrong).toStdString());
-    }
+    Task<HttpResponse> sending =
+        sendUserCall(std::move(request), QStringLiteral("sendPasswordReset"));
+    const HttpResponse response = co_await std::move(sending);
     if (response.isSuccess())
         co_return;
     // The same answer for an unknown address as for a known one.

@@ -4,6 +4,8 @@
 #include "core/async/task.h"
 #include "core/config/settings.h"
 #include "core/network/clock.h"
+#include "core/network/http_request.h"
+#include "core/network/http_response.h"
 #include "features/auth/data/auth_user.h"
 
 #include <QString>
@@ -60,6 +62,9 @@ public:
 private:
     QUrl identityToolkit(const QString& path) const;
     QUrl secureToken(const QString& path) const;
+    // Sends a call the user started; a transport failure becomes the standard sentence (its
+    // cause goes to the console under "[AuthRepository.{operation}]").
+    Task<HttpResponse> sendUserCall(HttpRequest request, QString operation);
 
     PreferencesStore& m_preferences;
     DataProtection& m_protection;
