@@ -14,7 +14,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QtQmlIntegration>
 
 #include <memory>
 
@@ -37,14 +36,13 @@ class WorkspaceController;
 // The object graph of one run: owns every application-wide service and controller, each created
 // on first use and kept until the container goes. There are no global instances; the program
 // makes one container and hands it to the QML root, and a test makes its own, with fakes where
-// it needs them (Overrides). UI thread only.
+// it needs them (Overrides). UI thread only. Nothing here needs a window or QML: the command line
+// builds the same graph, and the QML module publishes the type from its own side.
 //
 // Per tab, keyed by the tab's id: the tab's watcher and upload queue controllers, made on first
 // use and disposed only by dispose(tabId) (closing the tab) or, at sign-out, all together.
 class AppContainer final : public QObject, public TabControllerDisposer {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The program's entry makes the container and hands it to the root.")
 
 public:
     // Replacements for services that would otherwise be made from the paths.
