@@ -6,10 +6,15 @@
 #include "core/platform/data_protection.h"
 #include "core/platform/json_preferences_store.h"
 #include "core/platform/qt_window_service.h"
+#include "core/utils/general_error.h"
 #include "features/auth/controller/auth_controller.h"
 #include "features/auth/controller/auth_request_hook.h"
 #include "features/auth/data/auth_repository.h"
 #include "features/events/data/events_sections_repository.h"
+#include "features/uploader/data/event_settings_repository.h"
+#include "features/uploader/data/image_processor.h"
+#include "features/uploader/data/temp_file_uploader.h"
+#include "features/uploader/data/upload_repository.h"
 #include "features/user/controller/user_controller.h"
 #include "features/user/data/user_repository.h"
 #include "features/watcher/data/thumbnail_service.h"
@@ -28,6 +33,18 @@ orPlainLifetime(PerTabControllerMap<PerTabController>::Factory factory) {
         return factory;
     return [](const QString& tabId) { return std::make_shared<PerTabController>(tabId); };
 }
+
+// Stands in for the S3 bucket client until that client is part of the program: every photo
+// fails at its bucket step with a sentence that says why, and nothing is sent anywhere.
+class BucketUnavailable final : public TempFileUploader {
+public:
+    Task<QString> uploadTempFile(std::optional<QByteArray>, QString, std::optional<QString>,
+                                 UploadProgress) override {
+        throw GeneralError(
+            QStringLiteral("Uploading to the storage bucket is not available in this build."));
+        co_return QString();
+    }
+};
 
 } // namespace
 
@@ -124,6 +141,38 @@ EventsSectionsRepository& AppContainer::eventsSectionsRepository() {
         m_eventsSectionsRepository =
             std::make_unique<EventsSectionsRepository>(apiService(), m_apiConstants);
     return *m_eventsSectionsRepository;
+}
+
+EventSettingsRepository& AppContainer::eventSettingsRepository() {
+    if (!m_eventSettingsRepository)
+        m_eventSettingsRepository =
+            std::make_unique<EventSettingsRepository>(apiService(), m_apiConstants);
+    return *m_eventSettingsRepository;
+}
+
+ImageProcessor& AppContainer::imageProcessor() {
+    if (!m_imageProcessor) {
+        ImageWorkFactory factory = m_imageWorkFactory;
+        if (!factory)
+            factory = createImageWork;
+        m_imageProcessor = std::make_unique<ImageProcessor>(std::move(factory));
+    }
+    return *m_imageProcessor;
+}
+
+TempFileUploader& AppContainer::tempFileUploader() {
+    if (!m_tempFileUploader) {
+        // The one line to switch to the S3 bucket client (settings().s3) once it is merged:
+        m_tempFileUploader = std::make_unique<BucketUnavailable>();
+    }
+    return *m_tempFileUploader;
+}
+
+UploadRepository& AppContainer::uploadRepository() {
+    if (!m_uploadRepository)
+        m_uploadRepository = std::make_unique<UploadRepository>(tempFileUploader(), apiService(),
+                                                                m_apiConstants, imageProcessor());
+    return *m_uploadRepository;
 }
 
 AppDatabase& AppContainer::database() {

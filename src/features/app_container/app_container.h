@@ -25,12 +25,16 @@ class ApiService;
 class AppDatabase;
 class AuthController;
 class AuthRepository;
+class EventSettingsRepository;
 class EventsSectionsRepository;
 class HttpClient;
+class ImageProcessor;
 class QtWindowService;
 class UserController;
 class UserRepository;
+class TempFileUploader;
 class ThumbnailService;
+class UploadRepository;
 class WorkspaceController;
 
 // The object graph of one run: owns every application-wide service and controller, each created
@@ -92,6 +96,13 @@ public:
     UserController& userController();
     EventsSectionsRepository& eventsSectionsRepository();
 
+    // The upload pipeline: album settings, the resize workers, the bucket and the upload of one
+    // photo that runs them in turn.
+    EventSettingsRepository& eventSettingsRepository();
+    ImageProcessor& imageProcessor();
+    TempFileUploader& tempFileUploader();
+    UploadRepository& uploadRepository();
+
     // Points the window service at the program's main window once QML has made it. Does
     // nothing for a window service given as an override.
     void attachMainWindow(QWindow* window);
@@ -110,7 +121,11 @@ private:
     std::unique_ptr<AuthRepository> m_authRepository;
     std::unique_ptr<UserRepository> m_userRepository;
     std::unique_ptr<EventsSectionsRepository> m_eventsSectionsRepository;
+    std::unique_ptr<EventSettingsRepository> m_eventSettingsRepository;
     ImageWorkFactory m_imageWorkFactory;
+    std::unique_ptr<ImageProcessor> m_imageProcessor;
+    std::unique_ptr<TempFileUploader> m_tempFileUploader;
+    std::unique_ptr<UploadRepository> m_uploadRepository;
     std::unique_ptr<AppDatabase> m_database;
     std::unique_ptr<ThumbnailService> m_thumbnailService;
     // Destroyed before the services (declared after them): controllers hold references to them,
