@@ -6,6 +6,7 @@
 #include "core/platform/data_protection.h"
 #include "core/platform/json_preferences_store.h"
 #include "core/platform/qt_window_service.h"
+#include "core/utils/general_error.h"
 #include "features/auth/controller/auth_controller.h"
 #include "features/auth/controller/auth_request_hook.h"
 #include "features/auth/data/auth_repository.h"
@@ -29,6 +30,27 @@ orPlainLifetime(PerTabControllerMap<PerTabController>::Factory factory) {
     return [](const QString& tabId) { return std::make_shared<PerTabController>(tabId); };
 }
 
+// Stand-ins for the upload repository and the album settings repository while they are not yet
+// part of the build: every upload fails with a sentence that says so (and is offered for retry),
+// and album limits read as unavailable, so photos would go up unresized.
+class UploadingUnavailable final : public PhotoUploader {
+public:
+    Task<void> upload(DetectedFile, QString, std::optional<int>, UploadProgress, QString,
+                      QString) override {
+        throw GeneralError(QStringLiteral("Uploading is not available in this build."));
+        co_return;
+    }
+};
+
+class AlbumSettingsUnavailable final : public AlbumSettingsSource {
+public:
+    Task<ApiResponse<EventDetail>> getEventDetail(QString) override {
+        co_return ApiResponse<EventDetail>{
+            .errorMessage = QStringLiteral("Album settings are not available in this build."),
+            .errorType = ApiErrorType::client};
+    }
+};
+
 } // namespace
 
 AppContainer::AppContainer(Settings settings, AppPaths paths, Overrides overrides, QObject* parent)
@@ -41,8 +63,16 @@ AppContainer::AppContainer(Settings settings, AppPaths paths, Overrides override
     , m_clock(overrides.clock ? std::move(overrides.clock) : systemClock())
     , m_apiConstants(m_settings.service.gatewayBaseUrl, m_settings.service.relayUrl)
     , m_imageWorkFactory(std::move(overrides.imageWorkFactory))
+    , m_photoUploader(std::move(overrides.photoUploader))
+    , m_albumSettingsSource(std::move(overrides.albumSettingsSource))
     , m_watchers(orPlainLifetime(std::move(overrides.watcherFactory)))
-    , m_uploaders(orPlainLifetime(std::move(overrides.uploaderFactory))) {}
+    , m_uploaders(overrides.uploaderFactory ? std::move(overrides.uploaderFactory)
+                                            : [this](const QString& tabId) {
+                                                  return std::make_shared<UploaderController>(
+                                                      tabId, uploadSlotCoordinator(),
+                                                      photoUploader(), albumSettingsSource(),
+                                                      database());
+                                              }) {}
 
 AppContainer::~AppContainer() = default;
 
@@ -154,7 +184,29 @@ std::shared_ptr<PerTabController> AppContainer::watcher(const QString& tabId) {
     return m_watchers.get(tabId);
 }
 
-std::shared_ptr<PerTabController> AppContainer::uploader(const QString& tabId) {
+UploadSlotCoordinator& AppContainer::uploadSlotCoordinator() {
+    if (!m_uploadSlotCoordinator)
+        m_uploadSlotCoordinator = std::make_unique<UploadSlotCoordinator>();
+    return *m_uploadSlotCoordinator;
+}
+
+PhotoUploader& AppContainer::photoUploader() {
+    if (!m_photoUploader) {
+        // The one line to change once UploadRepository is in the build.
+        m_photoUploader = std::make_unique<UploadingUnavailable>();
+    }
+    return *m_photoUploader;
+}
+
+AlbumSettingsSource& AppContainer::albumSettingsSource() {
+    if (!m_albumSettingsSource) {
+        // The one line to change once EventSettingsRepository is in the build.
+        m_albumSettingsSource = std::make_unique<AlbumSettingsUnavailable>();
+    }
+    return *m_albumSettingsSource;
+}
+
+std::shared_ptr<UploaderController> AppContainer::uploader(const QString& tabId) {
     return m_uploaders.get(tabId);
 }
 
