@@ -8,6 +8,10 @@
 #include "core/platform/data_protection.h"
 #include "core/platform/preferences_store.h"
 #include "core/platform/window_service.h"
+#include "features/uploader/controller/upload_slot_coordinator.h"
+#include "features/uploader/controller/uploader_controller.h"
+#include "features/uploader/data/album_settings_source.h"
+#include "features/uploader/data/photo_uploader.h"
 #include "features/workspace/controller/per_tab_controller.h"
 #include "features/workspace/controller/per_tab_controller_map.h"
 #include "features/workspace/controller/tab_controller_disposer.h"
@@ -58,9 +62,13 @@ public:
         Clock clock;
         // The thumbnail workers' pixel work.
         ImageWorkFactory imageWorkFactory;
-        // The per-tab controllers; by default each tab gets the plain per-tab lifetime.
+        // The upload of one photo and the albums' size limits the upload queues use.
+        std::unique_ptr<PhotoUploader> photoUploader;
+        std::unique_ptr<AlbumSettingsSource> albumSettingsSource;
+        // The per-tab controllers. By default each tab's watcher is the plain per-tab lifetime
+        // and its upload queue an UploaderController on this container's services.
         PerTabControllerMap<PerTabController>::Factory watcherFactory;
-        PerTabControllerMap<PerTabController>::Factory uploaderFactory;
+        PerTabControllerMap<UploaderController>::Factory uploaderFactory;
     };
 
     AppContainer(Settings settings, AppPaths paths, Overrides overrides = {},
@@ -81,7 +89,7 @@ public:
 
     // The tab's controllers, made on first use.
     std::shared_ptr<PerTabController> watcher(const QString& tabId);
-    std::shared_ptr<PerTabController> uploader(const QString& tabId);
+    std::shared_ptr<UploaderController> uploader(const QString& tabId);
     // Disposes the tab's watcher, then its upload queue; asking again makes new ones.
     void dispose(const QString& tabId) { disposeTab(tabId); }
     void disposeTab(const QString& tabId) override;
@@ -102,6 +110,11 @@ public:
     ImageProcessor& imageProcessor();
     TempFileUploader& tempFileUploader();
     UploadRepository& uploadRepository();
+    // The six upload slots all tabs share.
+    UploadSlotCoordinator& uploadSlotCoordinator();
+    // What the upload queues upload with and read album limits from.
+    PhotoUploader& photoUploader();
+    AlbumSettingsSource& albumSettingsSource();
 
     // Points the window service at the program's main window once QML has made it. Does
     // nothing for a window service given as an override.
@@ -128,10 +141,13 @@ private:
     std::unique_ptr<UploadRepository> m_uploadRepository;
     std::unique_ptr<AppDatabase> m_database;
     std::unique_ptr<ThumbnailService> m_thumbnailService;
+    std::unique_ptr<UploadSlotCoordinator> m_uploadSlotCoordinator;
+    std::unique_ptr<PhotoUploader> m_photoUploader;
+    std::unique_ptr<AlbumSettingsSource> m_albumSettingsSource;
     // Destroyed before the services (declared after them): controllers hold references to them,
     // and AuthController to UserController.
     PerTabControllerMap<PerTabController> m_watchers;
-    PerTabControllerMap<PerTabController> m_uploaders;
+    PerTabControllerMap<UploaderController> m_uploaders;
     std::unique_ptr<UserController> m_userController;
     std::unique_ptr<AuthController> m_authController;
     // Destroyed first: it observes the auth controller.
