@@ -32,6 +32,7 @@ class QtWindowService;
 class UserController;
 class UserRepository;
 class ThumbnailService;
+class WatcherRepository;
 class WorkspaceController;
 
 // The object graph of one run: owns every application-wide service and controller, each created
@@ -75,6 +76,8 @@ public:
     AuthController& authController();
     AppDatabase& database();
     ThumbnailService& thumbnailService();
+    // The folder subscriptions of every tab's watcher controller.
+    WatcherRepository& watcherRepository();
     WorkspaceController& workspaceController();
 
     // The tab's controllers, made on first use.
@@ -115,6 +118,7 @@ private:
     ImageWorkFactory m_imageWorkFactory;
     std::unique_ptr<AppDatabase> m_database;
     std::unique_ptr<ThumbnailService> m_thumbnailService;
+    std::unique_ptr<WatcherRepository> m_watcherRepository;
     // Destroyed before the services (declared after them): controllers hold references to them,
     // and AuthController to UserController.
     PerTabControllerMap<PerTabController> m_watchers;
