@@ -160,6 +160,10 @@ struct ChangeCase {
     std::vector<std::pair<DirectoryChange, QString>> expected; // paths relative to the folder
 };
 
+void PrintTo(const ChangeCase& test, std::ostream* out) {
+    *out << test.name;
+}
+
 class DirectoryChanges : public DirectoryWatcherTest,
                          public ::testing::WithParamInterface<ChangeCase> {};
 
@@ -310,6 +314,10 @@ struct FailureCase {
     std::function<void(const QString& root, const QString& away)> breakIt;
     QString reasonPart;
 };
+
+void PrintTo(const FailureCase& test, std::ostream* out) {
+    *out << test.name;
+}
 
 class DirectoryFailures : public DirectoryWatcherTest,
                           public ::testing::WithParamInterface<FailureCase> {};
