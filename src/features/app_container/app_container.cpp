@@ -18,6 +18,7 @@
 #include "features/user/controller/user_controller.h"
 #include "features/user/data/user_repository.h"
 #include "features/watcher/data/thumbnail_service.h"
+#include "features/watcher/data/watcher_repository.h"
 #include "features/workspace/controller/workspace_controller.h"
 
 #include <chrono>
@@ -184,6 +185,12 @@ ThumbnailService& AppContainer::thumbnailService() {
         m_thumbnailService = std::make_unique<ThumbnailService>(m_paths, std::move(factory));
     }
     return *m_thumbnailService;
+}
+
+WatcherRepository& AppContainer::watcherRepository() {
+    if (!m_watcherRepository)
+        m_watcherRepository = std::make_unique<WatcherRepository>();
+    return *m_watcherRepository;
 }
 
 WorkspaceController& AppContainer::workspaceController() {

@@ -39,6 +39,7 @@ class UserRepository;
 class TempFileUploader;
 class ThumbnailService;
 class UploadRepository;
+class WatcherRepository;
 class WorkspaceController;
 
 // The object graph of one run: owns every application-wide service and controller, each created
@@ -85,6 +86,8 @@ public:
     AuthController& authController();
     AppDatabase& database();
     ThumbnailService& thumbnailService();
+    // The folder subscriptions of every tab's watcher controller.
+    WatcherRepository& watcherRepository();
     WorkspaceController& workspaceController();
 
     // The tab's controllers, made on first use.
@@ -144,6 +147,7 @@ private:
     std::unique_ptr<UploadSlotCoordinator> m_uploadSlotCoordinator;
     std::unique_ptr<PhotoUploader> m_photoUploader;
     std::unique_ptr<AlbumSettingsSource> m_albumSettingsSource;
+    std::unique_ptr<WatcherRepository> m_watcherRepository;
     // Destroyed before the services (declared after them): controllers hold references to them,
     // and AuthController to UserController.
     PerTabControllerMap<PerTabController> m_watchers;
