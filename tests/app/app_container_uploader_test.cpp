@@ -1,4 +1,4 @@
-#include "app/app_container.h"
+#include "features/app_container/app_container.h"
 #include "core/async/sync_wait.h"
 #include "core/local/app_database.h"
 #include "core/local/tab_dao.h"
