@@ -136,9 +136,10 @@ Task<S3Client::Answer> S3Client::send(QString operation, QByteArray method, QStr
     Answer answer{.status = status, .body = reply->readAll(), .etag = reply->rawHeader("ETag")};
     if (!success) {
         if (const auto document = s3::parseErrorDocument(answer.body))
-            throw S3Error(S3Error::Kind::service, operation,
-                          u"%1 (%2): %3"_s.arg(document->code).arg(status).arg(document->message),
-                          document->code, status);
+            throw S3Error(
+                S3Error::Kind::service, operation,
+                u"%1 (%2): %3"_s.arg(document->code, QString::number(status), document->message),
+                document->code, status);
         throw S3Error(S3Error::Kind::service, operation,
                       u"HTTP status %1, without an S3 error document"_s.arg(status), QString(),
                       status);
@@ -189,7 +190,7 @@ Task<void> S3Client::completeMultipartUpload(QString key, QString uploadId,
     if (const auto document = s3::parseErrorDocument(answer.body))
         throw S3Error(
             S3Error::Kind::service, operation,
-            u"%1 (%2): %3"_s.arg(document->code).arg(answer.status).arg(document->message),
+            u"%1 (%2): %3"_s.arg(document->code, QString::number(answer.status), document->message),
             document->code, answer.status);
     try {
         s3::expectDocument(answer.body, u"CompleteMultipartUploadResult");

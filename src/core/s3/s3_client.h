@@ -23,8 +23,10 @@ namespace zorvek {
 // Content-Length and nothing else: no content type, checksum, ACL or metadata.
 //
 // Every call completes with its result or fails with S3Error (service refusal, no answer,
-// unusable answer); nothing is retried here. The client logs nothing, so neither the secret key
-// nor a signature can reach a log through it. UI thread only; the client must outlive its calls.
+// unusable answer). Nothing is retried here; only Qt's connection layer sends a request once
+// more when its connection closes before any answer. The client logs nothing, so neither the
+// secret key nor a signature can reach a log through it. UI thread only; the client must outlive
+// its calls.
 class S3Client {
 public:
     using Query = QList<std::pair<QString, QString>>;

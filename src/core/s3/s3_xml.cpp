@@ -25,8 +25,10 @@ struct FlatDocument {
 
 FlatDocument readFlat(QByteArrayView xml) {
     FlatDocument document;
-    // Qt 6.4 reads from a QByteArray only; this one refers to the caller's bytes.
-    QXmlStreamReader reader(QByteArray::fromRawData(xml.data(), xml.size()));
+    // S3 may pad a long-running answer with whitespace before the document. Qt 6.4 reads from a
+    // QByteArray only; this one refers to the caller's bytes.
+    const QByteArrayView text = xml.trimmed();
+    QXmlStreamReader reader(QByteArray::fromRawData(text.data(), text.size()));
     int depth = 0;
     QString fieldName;
     QString fieldText;
@@ -55,9 +57,9 @@ FlatDocument readFlat(QByteArrayView xml) {
         }
     }
     if (reader.hasError())
-        document.error = u"%1 (line %2, column %3)"_s.arg(reader.errorString())
-                             .arg(reader.lineNumber())
-                             .arg(reader.columnNumber());
+        document.error = u"%1 (line %2, column %3)"_s.arg(reader.errorString(),
+                                                          QString::number(reader.lineNumber()),
+                                                          QString::number(reader.columnNumber()));
     else if (document.root.isEmpty())
         document.error = u"the document is empty"_s;
     return document;

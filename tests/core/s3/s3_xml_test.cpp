@@ -25,6 +25,9 @@ TEST(S3XmlTest, ErrorDocumentsGiveTheirCodeAndMessage) {
          R"(<Error xmlns="http://s3.amazonaws.com/doc/2006-03-01/"><Code> NoSuchUpload </Code><Message>Upload &amp; parts &lt;gone&gt;</Message></Error>)",
          "NoSuchUpload", "Upload & parts <gone>"},
         {"no message", "<Error><Code>SlowDown</Code></Error>", "SlowDown", ""},
+        {"padded with whitespace",
+         "\n  \n<?xml version=\"1.0\"?><Error><Code>InternalError</Code></Error>", "InternalError",
+         ""},
         {"nested elements are not fields",
          "<Error><Code>InvalidPart</Code><Details><Code>x</Code></Details><Message>m</Message></"
          "Error>",

@@ -49,10 +49,8 @@ Task<void> uploadMultipart(S3Client& client, QString key, std::shared_ptr<const 
                 progress(static_cast<double>(sent) / static_cast<double>(size));
             const qint64 percent = sent * 100 / size;
             if (percent >= lastLogged + 25) {
-                log.info(u"upload progress: key=%1 %2% (%3/%4 bytes)"_s.arg(key)
-                             .arg(percent)
-                             .arg(sent)
-                             .arg(size));
+                log.info(u"upload progress: key=%1 %2% (%3/%4 bytes)"_s.arg(
+                    key, QString::number(percent), QString::number(sent), QString::number(size)));
                 lastLogged = percent;
             }
         }
@@ -105,11 +103,9 @@ Task<QString> S3UploadService::uploadTempFile(std::optional<QByteArray> bytes, Q
 
     const qsizetype size = data.size();
     const bool multipart = size > partSize;
-    log.info(u"upload start: bucket=%1 key=%2 source=%3 size=%4 multipart=%5"_s.arg(bucket)
-                 .arg(key)
-                 .arg(given ? u"resized bytes"_s : u"original file"_s)
-                 .arg(size)
-                 .arg(multipart ? u"true"_s : u"false"_s));
+    log.info(u"upload start: bucket=%1 key=%2 source=%3 size=%4 multipart=%5"_s.arg(
+        bucket, key, given ? u"resized bytes"_s : u"original file"_s, QString::number(size),
+        multipart ? u"true"_s : u"false"_s));
 
     QElapsedTimer stopwatch;
     stopwatch.start();
@@ -130,12 +126,11 @@ Task<QString> S3UploadService::uploadTempFile(std::optional<QByteArray> bytes, Q
         failure = std::current_exception();
     }
     if (failure) {
-        log.severe(u"upload FAILED: key=%1 after %2ms \u2014 %3"_s.arg(key)
-                       .arg(stopwatch.elapsed())
-                       .arg(errorTextForm(failure)));
+        log.severe(u"upload FAILED: key=%1 after %2ms \u2014 %3"_s.arg(
+            key, QString::number(stopwatch.elapsed()), errorTextForm(failure)));
         std::rethrow_exception(failure);
     }
-    log.info(u"upload done: key=%1 in %2ms"_s.arg(key).arg(stopwatch.elapsed()));
+    log.info(u"upload done: key=%1 in %2ms"_s.arg(key, QString::number(stopwatch.elapsed())));
     co_return u"/"_s + key;
 }
 

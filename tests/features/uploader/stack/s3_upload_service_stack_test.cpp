@@ -103,9 +103,8 @@ TEST_F(S3UploadServiceStackTest, FiveMebibytesGoAsOnePutAndOneByteMoreAsTwoParts
         EXPECT_TRUE(syncWait(reader->getObject(key), 60s) == bytes);
         EXPECT_TRUE(log.contains(
             u"upload start: bucket=zorvek-upload-temp key=%1 source=resized bytes size=%2 "
-            u"multipart=%3"_s.arg(key)
-                .arg(c.size)
-                .arg(c.size > 5 * MiB ? u"true"_s : u"false"_s)))
+            u"multipart=%3"_s.arg(key, QString::number(c.size),
+                                  c.size > 5 * MiB ? u"true"_s : u"false"_s)))
             << log.lines().join(u'\n').toStdString();
         EXPECT_EQ(log.startingWith(u"upload done: key=%1 in "_s.arg(key)).size(), 1);
     }
@@ -164,7 +163,8 @@ TEST_F(S3UploadServiceStackTest, AFailedThirdPartOfFourAbortsAndLeavesNothingBeh
 TEST_F(S3UploadServiceStackTest, TheOriginalFileIsReadWhenNoBytesAreGiven) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const QString name = namePrefix + u"original.png"_s;
+    // A name that looks like the place markers of a log line must come out as it is.
+    const QString name = namePrefix + u"original 100%1 %2.png"_s;
     const QString path = folder.filePath(u"original.png"_s);
     const QByteArray bytes = randomBytes(MiB + 3);
     QFile file(path);
@@ -175,9 +175,10 @@ TEST_F(S3UploadServiceStackTest, TheOriginalFileIsReadWhenNoBytesAreGiven) {
     EXPECT_EQ(upload(std::nullopt, name, path), u"/temp/prod/"_s + name);
     EXPECT_TRUE(syncWait(reader->getObject(u"temp/prod/"_s + name), 30s) == bytes);
     EXPECT_EQ(log.startingWith(u"upload start: "_s),
-              QStringList{u"upload start: bucket=zorvek-upload-temp key=temp/prod/%1 "
-                          u"source=original file size=%2 multipart=false"_s.arg(name)
-                              .arg(bytes.size())});
+              QStringList{u"upload start: bucket=zorvek-upload-temp key=temp/prod/"_s + name +
+                          u" source=original file size="_s + QString::number(bytes.size()) +
+                          u" multipart=false"_s});
+    EXPECT_EQ(log.startingWith(u"upload done: key=temp/prod/"_s + name + u" in "_s).size(), 1);
 
     EXPECT_THROW(upload(std::nullopt, namePrefix + u"gone.jpg"_s, folder.filePath(u"gone.jpg"_s)),
                  FileAccessError);
