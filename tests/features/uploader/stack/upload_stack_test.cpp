@@ -105,7 +105,8 @@ protected:
     }
 
     json quotaOfDemo() {
-        for (const json& account : admin->state().at("accounts")) {
+        const json state = admin->state();
+        for (const json& account : state.at("accounts")) {
             if (account.value("uid", std::string()) == session->demoUid().toStdString())
                 return account.at("quota");
         }
