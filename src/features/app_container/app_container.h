@@ -8,13 +8,16 @@
 #include "core/platform/data_protection.h"
 #include "core/platform/preferences_store.h"
 #include "core/platform/window_service.h"
+#include "features/uploader/controller/upload_slot_coordinator.h"
+#include "features/uploader/controller/uploader_controller.h"
+#include "features/uploader/data/album_settings_source.h"
+#include "features/uploader/data/photo_uploader.h"
 #include "features/workspace/controller/per_tab_controller.h"
 #include "features/workspace/controller/per_tab_controller_map.h"
 #include "features/workspace/controller/tab_controller_disposer.h"
 
 #include <QObject>
 #include <QString>
-#include <QtQmlIntegration>
 
 #include <memory>
 
@@ -36,19 +39,19 @@ class UserRepository;
 class TempFileUploader;
 class ThumbnailService;
 class UploadRepository;
+class WatcherRepository;
 class WorkspaceController;
 
 // The object graph of one run: owns every application-wide service and controller, each created
 // on first use and kept until the container goes. There are no global instances; the program
 // makes one container and hands it to the QML root, and a test makes its own, with fakes where
-// it needs them (Overrides). UI thread only.
+// it needs them (Overrides). UI thread only. Nothing here needs a window or QML: the command line
+// builds the same graph, and the QML module publishes the type from its own side.
 //
 // Per tab, keyed by the tab's id: the tab's watcher and upload queue controllers, made on first
 // use and disposed only by dispose(tabId) (closing the tab) or, at sign-out, all together.
 class AppContainer final : public QObject, public TabControllerDisposer {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The program's entry makes the container and hands it to the root.")
 
 public:
     // Replacements for services that would otherwise be made from the paths.
@@ -60,9 +63,13 @@ public:
         Clock clock;
         // The thumbnail workers' pixel work.
         ImageWorkFactory imageWorkFactory;
-        // The per-tab controllers; by default each tab gets the plain per-tab lifetime.
+        // The upload of one photo and the albums' size limits the upload queues use.
+        std::unique_ptr<PhotoUploader> photoUploader;
+        std::unique_ptr<AlbumSettingsSource> albumSettingsSource;
+        // The per-tab controllers. By default each tab's watcher is the plain per-tab lifetime
+        // and its upload queue an UploaderController on this container's services.
         PerTabControllerMap<PerTabController>::Factory watcherFactory;
-        PerTabControllerMap<PerTabController>::Factory uploaderFactory;
+        PerTabControllerMap<UploaderController>::Factory uploaderFactory;
     };
 
     AppContainer(Settings settings, AppPaths paths, Overrides overrides = {},
@@ -79,11 +86,13 @@ public:
     AuthController& authController();
     AppDatabase& database();
     ThumbnailService& thumbnailService();
+    // The folder subscriptions of every tab's watcher controller.
+    WatcherRepository& watcherRepository();
     WorkspaceController& workspaceController();
 
     // The tab's controllers, made on first use.
     std::shared_ptr<PerTabController> watcher(const QString& tabId);
-    std::shared_ptr<PerTabController> uploader(const QString& tabId);
+    std::shared_ptr<UploaderController> uploader(const QString& tabId);
     // Disposes the tab's watcher, then its upload queue; asking again makes new ones.
     void dispose(const QString& tabId) { disposeTab(tabId); }
     void disposeTab(const QString& tabId) override;
@@ -104,6 +113,11 @@ public:
     ImageProcessor& imageProcessor();
     TempFileUploader& tempFileUploader();
     UploadRepository& uploadRepository();
+    // The six upload slots all tabs share.
+    UploadSlotCoordinator& uploadSlotCoordinator();
+    // What the upload queues upload with and read album limits from.
+    PhotoUploader& photoUploader();
+    AlbumSettingsSource& albumSettingsSource();
 
     // Points the window service at the program's main window once QML has made it. Does
     // nothing for a window service given as an override.
@@ -130,10 +144,14 @@ private:
     std::unique_ptr<UploadRepository> m_uploadRepository;
     std::unique_ptr<AppDatabase> m_database;
     std::unique_ptr<ThumbnailService> m_thumbnailService;
+    std::unique_ptr<UploadSlotCoordinator> m_uploadSlotCoordinator;
+    std::unique_ptr<PhotoUploader> m_photoUploader;
+    std::unique_ptr<AlbumSettingsSource> m_albumSettingsSource;
+    std::unique_ptr<WatcherRepository> m_watcherRepository;
     // Destroyed before the services (declared after them): controllers hold references to them,
     // and AuthController to UserController.
     PerTabControllerMap<PerTabController> m_watchers;
-    PerTabControllerMap<PerTabController> m_uploaders;
+    PerTabControllerMap<UploaderController> m_uploaders;
     std::unique_ptr<UserController> m_userController;
     std::unique_ptr<AuthController> m_authController;
     // Destroyed first: it observes the auth controller.

@@ -1,4 +1,4 @@
-#include "app/app_container.h"
+#include "features/app_container/app_container.h"
 
 #include "core/local/app_database.h"
 #include "core/network/api_service.h"
@@ -6,18 +6,19 @@
 #include "core/platform/data_protection.h"
 #include "core/platform/json_preferences_store.h"
 #include "core/platform/qt_window_service.h"
-#include "core/utils/general_error.h"
 #include "features/auth/controller/auth_controller.h"
 #include "features/auth/controller/auth_request_hook.h"
 #include "features/auth/data/auth_repository.h"
 #include "features/events/data/events_sections_repository.h"
 #include "features/uploader/data/event_settings_repository.h"
 #include "features/uploader/data/image_processor.h"
+#include "features/uploader/data/s3_upload_service.h"
 #include "features/uploader/data/temp_file_uploader.h"
 #include "features/uploader/data/upload_repository.h"
 #include "features/user/controller/user_controller.h"
 #include "features/user/data/user_repository.h"
 #include "features/watcher/data/thumbnail_service.h"
+#include "features/watcher/data/watcher_repository.h"
 #include "features/workspace/controller/workspace_controller.h"
 
 #include <chrono>
@@ -34,18 +35,6 @@ orPlainLifetime(PerTabControllerMap<PerTabController>::Factory factory) {
     return [](const QString& tabId) { return std::make_shared<PerTabController>(tabId); };
 }
 
-// Stands in for the S3 bucket client until that client is part of the program: every photo
-// fails at its bucket step with a sentence that says why, and nothing is sent anywhere.
-class BucketUnavailable final : public TempFileUploader {
-public:
-    Task<QString> uploadTempFile(std::optional<QByteArray>, QString, std::optional<QString>,
-                                 UploadProgress) override {
-        throw GeneralError(
-            QStringLiteral("Uploading to the storage bucket is not available in this build."));
-        co_return QString();
-    }
-};
-
 } // namespace
 
 AppContainer::AppContainer(Settings settings, AppPaths paths, Overrides overrides, QObject* parent)
@@ -58,8 +47,16 @@ AppContainer::AppContainer(Settings settings, AppPaths paths, Overrides override
     , m_clock(overrides.clock ? std::move(overrides.clock) : systemClock())
     , m_apiConstants(m_settings.service.gatewayBaseUrl, m_settings.service.relayUrl)
     , m_imageWorkFactory(std::move(overrides.imageWorkFactory))
+    , m_photoUploader(std::move(overrides.photoUploader))
+    , m_albumSettingsSource(std::move(overrides.albumSettingsSource))
     , m_watchers(orPlainLifetime(std::move(overrides.watcherFactory)))
-    , m_uploaders(orPlainLifetime(std::move(overrides.uploaderFactory))) {}
+    , m_uploaders(overrides.uploaderFactory ? std::move(overrides.uploaderFactory)
+                                            : [this](const QString& tabId) {
+                                                  return std::make_shared<UploaderController>(
+                                                      tabId, uploadSlotCoordinator(),
+                                                      photoUploader(), albumSettingsSource(),
+                                                      database());
+                                              }) {}
 
 AppContainer::~AppContainer() = default;
 
@@ -162,8 +159,7 @@ ImageProcessor& AppContainer::imageProcessor() {
 
 TempFileUploader& AppContainer::tempFileUploader() {
     if (!m_tempFileUploader) {
-        // The one line to switch to the S3 bucket client (settings().s3) once it is merged:
-        m_tempFileUploader = std::make_unique<BucketUnavailable>();
+        m_tempFileUploader = std::make_unique<S3UploadService>(m_settings.s3);
     }
     return *m_tempFileUploader;
 }
@@ -191,6 +187,12 @@ ThumbnailService& AppContainer::thumbnailService() {
     return *m_thumbnailService;
 }
 
+WatcherRepository& AppContainer::watcherRepository() {
+    if (!m_watcherRepository)
+        m_watcherRepository = std::make_unique<WatcherRepository>();
+    return *m_watcherRepository;
+}
+
 WorkspaceController& AppContainer::workspaceController() {
     if (!m_workspaceController) {
         m_workspaceController = std::make_unique<WorkspaceController>(authController(), database(),
@@ -203,7 +205,25 @@ std::shared_ptr<PerTabController> AppContainer::watcher(const QString& tabId) {
     return m_watchers.get(tabId);
 }
 
-std::shared_ptr<PerTabController> AppContainer::uploader(const QString& tabId) {
+UploadSlotCoordinator& AppContainer::uploadSlotCoordinator() {
+    if (!m_uploadSlotCoordinator)
+        m_uploadSlotCoordinator = std::make_unique<UploadSlotCoordinator>();
+    return *m_uploadSlotCoordinator;
+}
+
+PhotoUploader& AppContainer::photoUploader() {
+    if (m_photoUploader)
+        return *m_photoUploader;
+    return uploadRepository();
+}
+
+AlbumSettingsSource& AppContainer::albumSettingsSource() {
+    if (m_albumSettingsSource)
+        return *m_albumSettingsSource;
+    return eventSettingsRepository();
+}
+
+std::shared_ptr<UploaderController> AppContainer::uploader(const QString& tabId) {
     return m_uploaders.get(tabId);
 }
 
