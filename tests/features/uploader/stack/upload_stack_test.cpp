@@ -1,22 +1,23 @@
 // One photo's upload and an album's settings against the running local stack, signed in as the
-// demo account: the media link as the stand-in registers it, the full storage refusal, and the
-// settings of seeded and of freshly made albums.
+// demo account: the real bucket client and the media link as the stand-in registers it, the full
+// storage refusal, and the settings of seeded and of freshly made albums.
 #include "core/async/sync_wait.h"
 #include "core/imaging/image_work.h"
-#include "core/network/http_client.h"
+#include "core/s3/s3_client.h"
 #include "core/utils/general_error.h"
 #include "features/uploader/data/event_settings_repository.h"
 #include "features/uploader/data/image_processor.h"
+#include "features/uploader/data/s3_upload_service.h"
 #include "features/uploader/data/storage_limit_exceeded_exception.h"
-#include "features/uploader/data/temp_file_uploader.h"
 #include "features/uploader/data/upload_repository.h"
+#include "stack_s3_settings.h"
 #include "support/qt_printers.h"
 #include "support/stack_session.h"
 #include "support/standin_admin.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -35,49 +36,6 @@ using nlohmann::json;
 
 const QString harbourRun = u"evt-demo-harbour-run"_s;
 
-// Puts objects straight into the stack's S3 server, which checks no signature, under the keys
-// the real bucket client uses; a GET reads them back.
-class DirectBucket final : public TempFileUploader {
-public:
-    explicit DirectBucket(QString directUrl)
-        : m_base(std::move(directUrl) + u"/zorvek-upload-temp/"_s) {}
-
-    Task<QString> uploadTempFile(std::optional<QByteArray> bytes, QString fileName,
-                                 std::optional<QString> filePath,
-                                 UploadProgress progress) override {
-        if (!bytes) {
-            QFile file(*filePath);
-            if (!file.open(QIODevice::ReadOnly))
-                throw GeneralError(file.errorString());
-            bytes = file.readAll();
-        }
-        const QString key = u"temp/prod/"_s + fileName;
-        HttpRequest request{.method = "PUT", .url = url(key), .body = *bytes};
-        request.setHeader("x-amz-content-sha256", "UNSIGNED-PAYLOAD");
-        Task<HttpResponse> putting = m_client.send(std::move(request));
-        const HttpResponse answer = co_await std::move(putting);
-        if (!answer.isSuccess())
-            throw GeneralError(u"PUT %1: %2"_s.arg(key, answer.failureMessage));
-        progress(1.0);
-        co_return u'/' + key;
-    }
-
-    QByteArray read(const QString& key) {
-        HttpRequest request{.url = url(key)};
-        request.setHeader("x-amz-content-sha256", "UNSIGNED-PAYLOAD");
-        const HttpResponse answer = syncWait(m_client.send(std::move(request)), 30s);
-        return answer.isSuccess() ? answer.body : QByteArray();
-    }
-
-private:
-    QUrl url(const QString& key) const {
-        return QUrl(m_base + QString::fromLatin1(QUrl::toPercentEncoding(key, "/")));
-    }
-
-    QString m_base;
-    HttpClient m_client{HttpTimeouts{.connect = 10s, .receive = 60s}};
-};
-
 class UploadStackTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -89,7 +47,8 @@ protected:
         admin = std::make_unique<test::StandinAdmin>(session->stack);
         constants = std::make_unique<ApiConstants>(session->settings.service.gatewayBaseUrl,
                                                    session->settings.service.relayUrl);
-        bucket = std::make_unique<DirectBucket>(session->stack.stackValue(u"s3_direct_url"_s));
+        bucket = std::make_unique<S3UploadService>(test::stackS3Settings(session->stack));
+        reader = std::make_unique<S3Client>(test::stackClientConfig(session->stack));
         processor = std::make_unique<ImageProcessor>(createImageWork);
         repository = std::make_unique<UploadRepository>(*bucket, session->graph->api, *constants,
                                                         *processor);
@@ -105,7 +64,8 @@ protected:
     }
 
     json quotaOfDemo() {
-        for (const json& account : admin->state().at("accounts")) {
+        const json state = admin->state();
+        for (const json& account : state.at("accounts")) {
             if (account.value("uid", std::string()) == session->demoUid().toStdString())
                 return account.at("quota");
         }
@@ -123,9 +83,14 @@ protected:
         return DetectedFile{.path = path, .fileName = name};
     }
 
-    Task<void> upload(const DetectedFile& photo, std::optional<int> limit,
-                      const QString& sectionId) {
-        return repository->upload(photo, harbourRun, limit, {}, sectionId, u"tab-stack"_s);
+    Task<void> upload(const DetectedFile& photo, std::optional<int> limit, const QString& sectionId,
+                      UploadProgress progress = {}) {
+        return repository->upload(photo, harbourRun, limit, std::move(progress), sectionId,
+                                  u"tab-stack"_s);
+    }
+
+    QByteArray stored(const DetectedFile& photo) {
+        return syncWait(reader->getObject(u"temp/prod/"_s + photo.fileName), 60s);
     }
 
     // The media the stand-in registered for the demo account in `album` under `fileName`.
@@ -142,7 +107,8 @@ protected:
     std::unique_ptr<test::StackSession> session;
     std::unique_ptr<test::StandinAdmin> admin;
     std::unique_ptr<ApiConstants> constants;
-    std::unique_ptr<DirectBucket> bucket;
+    std::unique_ptr<S3UploadService> bucket;
+    std::unique_ptr<S3Client> reader;
     std::unique_ptr<ImageProcessor> processor;
     std::unique_ptr<UploadRepository> repository;
     std::unique_ptr<EventSettingsRepository> albumSettings;
@@ -154,8 +120,8 @@ TEST_F(UploadStackTest, ThePhotoIsStoredResizedAndRegisteredWithTheSixFields) {
     const DetectedFile photo = jpeg(1000, 800);
     syncWait(upload(photo, 640, u"sec-demo-harbour-run-s1"_s), 60s);
 
-    const QByteArray stored = bucket->read(u"temp/prod/"_s + photo.fileName);
-    const QImage image = QImage::fromData(stored, "JPEG");
+    const QByteArray bytes = stored(photo);
+    const QImage image = QImage::fromData(bytes, "JPEG");
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(640, 512));
 
@@ -166,7 +132,7 @@ TEST_F(UploadStackTest, ThePhotoIsStoredResizedAndRegisteredWithTheSixFields) {
     EXPECT_EQ(medium["s3Link"], (u"/temp/prod/"_s + photo.fileName).toStdString());
     EXPECT_EQ(medium["source"], "desktop_windows");
     EXPECT_EQ(medium["bucket"], "zorvek-upload-temp");
-    EXPECT_EQ(medium["sizeBytes"], stored.size());
+    EXPECT_EQ(medium["sizeBytes"], bytes.size());
 }
 
 TEST_F(UploadStackTest, WithoutASectionTheOriginalFileIsRegisteredWithAnEmptySection) {
@@ -175,10 +141,35 @@ TEST_F(UploadStackTest, WithoutASectionTheOriginalFileIsRegisteredWithAnEmptySec
 
     QFile original(photo.path);
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-    EXPECT_EQ(bucket->read(u"temp/prod/"_s + photo.fileName), original.readAll());
+    EXPECT_TRUE(stored(photo) == original.readAll());
     const json medium = registered(photo.fileName);
     ASSERT_TRUE(medium.is_object());
     EXPECT_EQ(medium["sectionId"], "");
+}
+
+TEST_F(UploadStackTest, ALargeOriginalGoesUpInPartsAndIsRegisteredWhole) {
+    // Not an image at all: with no limit it is sent as it is, in two parts.
+    const qsizetype size = S3UploadService::partSize + 4096;
+    QByteArray content(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        content[i] = static_cast<char>(QRandomGenerator::global()->bounded(256));
+    DetectedFile photo = jpeg(10, 10);
+    QFile file(photo.path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+    file.close();
+
+    QList<double> progress;
+    syncWait(upload(photo, std::nullopt, u"sec-demo-harbour-run-s2"_s,
+                    [&progress](double fraction) { progress << fraction; }),
+             120s);
+    EXPECT_EQ(progress.size(), 2);
+    EXPECT_EQ(progress.last(), 1.0);
+    EXPECT_TRUE(stored(photo) == content);
+    const json medium = registered(photo.fileName);
+    ASSERT_TRUE(medium.is_object());
+    EXPECT_EQ(medium["sizeBytes"], size);
+    EXPECT_EQ(medium["sectionId"], "sec-demo-harbour-run-s2");
 }
 
 TEST_F(UploadStackTest, AFullStorageAllowanceFailsThePhotoWithStorageLimitExceeded) {
