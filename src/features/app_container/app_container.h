@@ -18,7 +18,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QtQmlIntegration>
 
 #include <memory>
 
@@ -30,25 +29,29 @@ class ApiService;
 class AppDatabase;
 class AuthController;
 class AuthRepository;
+class EventSettingsRepository;
 class EventsSectionsRepository;
 class HttpClient;
+class ImageProcessor;
 class QtWindowService;
 class UserController;
 class UserRepository;
+class TempFileUploader;
 class ThumbnailService;
+class UploadRepository;
+class WatcherRepository;
 class WorkspaceController;
 
 // The object graph of one run: owns every application-wide service and controller, each created
 // on first use and kept until the container goes. There are no global instances; the program
 // makes one container and hands it to the QML root, and a test makes its own, with fakes where
-// it needs them (Overrides). UI thread only.
+// it needs them (Overrides). UI thread only. Nothing here needs a window or QML: the command line
+// builds the same graph, and the QML module publishes the type from its own side.
 //
 // Per tab, keyed by the tab's id: the tab's watcher and upload queue controllers, made on first
 // use and disposed only by dispose(tabId) (closing the tab) or, at sign-out, all together.
 class AppContainer final : public QObject, public TabControllerDisposer {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The program's entry makes the container and hands it to the root.")
 
 public:
     // Replacements for services that would otherwise be made from the paths.
@@ -83,6 +86,8 @@ public:
     AuthController& authController();
     AppDatabase& database();
     ThumbnailService& thumbnailService();
+    // The folder subscriptions of every tab's watcher controller.
+    WatcherRepository& watcherRepository();
     WorkspaceController& workspaceController();
 
     // The tab's controllers, made on first use.
@@ -102,6 +107,12 @@ public:
     UserController& userController();
     EventsSectionsRepository& eventsSectionsRepository();
 
+    // The upload pipeline: album settings, the resize workers, the bucket and the upload of one
+    // photo that runs them in turn.
+    EventSettingsRepository& eventSettingsRepository();
+    ImageProcessor& imageProcessor();
+    TempFileUploader& tempFileUploader();
+    UploadRepository& uploadRepository();
     // The six upload slots all tabs share.
     UploadSlotCoordinator& uploadSlotCoordinator();
     // What the upload queues upload with and read album limits from.
@@ -126,12 +137,17 @@ private:
     std::unique_ptr<AuthRepository> m_authRepository;
     std::unique_ptr<UserRepository> m_userRepository;
     std::unique_ptr<EventsSectionsRepository> m_eventsSectionsRepository;
+    std::unique_ptr<EventSettingsRepository> m_eventSettingsRepository;
     ImageWorkFactory m_imageWorkFactory;
+    std::unique_ptr<ImageProcessor> m_imageProcessor;
+    std::unique_ptr<TempFileUploader> m_tempFileUploader;
+    std::unique_ptr<UploadRepository> m_uploadRepository;
     std::unique_ptr<AppDatabase> m_database;
     std::unique_ptr<ThumbnailService> m_thumbnailService;
     std::unique_ptr<UploadSlotCoordinator> m_uploadSlotCoordinator;
     std::unique_ptr<PhotoUploader> m_photoUploader;
     std::unique_ptr<AlbumSettingsSource> m_albumSettingsSource;
+    std::unique_ptr<WatcherRepository> m_watcherRepository;
     // Destroyed before the services (declared after them): controllers hold references to them,
     // and AuthController to UserController.
     PerTabControllerMap<PerTabController> m_watchers;

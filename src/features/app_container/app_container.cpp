@@ -1,4 +1,4 @@
-#include "app/app_container.h"
+#include "features/app_container/app_container.h"
 
 #include "core/local/app_database.h"
 #include "core/network/api_service.h"
@@ -6,14 +6,19 @@
 #include "core/platform/data_protection.h"
 #include "core/platform/json_preferences_store.h"
 #include "core/platform/qt_window_service.h"
-#include "core/utils/general_error.h"
 #include "features/auth/controller/auth_controller.h"
 #include "features/auth/controller/auth_request_hook.h"
 #include "features/auth/data/auth_repository.h"
 #include "features/events/data/events_sections_repository.h"
+#include "features/uploader/data/event_settings_repository.h"
+#include "features/uploader/data/image_processor.h"
+#include "features/uploader/data/s3_upload_service.h"
+#include "features/uploader/data/temp_file_uploader.h"
+#include "features/uploader/data/upload_repository.h"
 #include "features/user/controller/user_controller.h"
 #include "features/user/data/user_repository.h"
 #include "features/watcher/data/thumbnail_service.h"
+#include "features/watcher/data/watcher_repository.h"
 #include "features/workspace/controller/workspace_controller.h"
 
 #include <chrono>
@@ -29,27 +34,6 @@ orPlainLifetime(PerTabControllerMap<PerTabController>::Factory factory) {
         return factory;
     return [](const QString& tabId) { return std::make_shared<PerTabController>(tabId); };
 }
-
-// Stand-ins for the upload repository and the album settings repository while they are not yet
-// part of the build: every upload fails with a sentence that says so (and is offered for retry),
-// and album limits read as unavailable, so photos would go up unresized.
-class UploadingUnavailable final : public PhotoUploader {
-public:
-    Task<void> upload(DetectedFile, QString, std::optional<int>, UploadProgress, QString,
-                      QString) override {
-        throw GeneralError(QStringLiteral("Uploading is not available in this build."));
-        co_return;
-    }
-};
-
-class AlbumSettingsUnavailable final : public AlbumSettingsSource {
-public:
-    Task<ApiResponse<EventDetail>> getEventDetail(QString) override {
-        co_return ApiResponse<EventDetail>{
-            .errorMessage = QStringLiteral("Album settings are not available in this build."),
-            .errorType = ApiErrorType::client};
-    }
-};
 
 } // namespace
 
@@ -156,6 +140,37 @@ EventsSectionsRepository& AppContainer::eventsSectionsRepository() {
     return *m_eventsSectionsRepository;
 }
 
+EventSettingsRepository& AppContainer::eventSettingsRepository() {
+    if (!m_eventSettingsRepository)
+        m_eventSettingsRepository =
+            std::make_unique<EventSettingsRepository>(apiService(), m_apiConstants);
+    return *m_eventSettingsRepository;
+}
+
+ImageProcessor& AppContainer::imageProcessor() {
+    if (!m_imageProcessor) {
+        ImageWorkFactory factory = m_imageWorkFactory;
+        if (!factory)
+            factory = createImageWork;
+        m_imageProcessor = std::make_unique<ImageProcessor>(std::move(factory));
+    }
+    return *m_imageProcessor;
+}
+
+TempFileUploader& AppContainer::tempFileUploader() {
+    if (!m_tempFileUploader) {
+        m_tempFileUploader = std::make_unique<S3UploadService>(m_settings.s3);
+    }
+    return *m_tempFileUploader;
+}
+
+UploadRepository& AppContainer::uploadRepository() {
+    if (!m_uploadRepository)
+        m_uploadRepository = std::make_unique<UploadRepository>(tempFileUploader(), apiService(),
+                                                                m_apiConstants, imageProcessor());
+    return *m_uploadRepository;
+}
+
 AppDatabase& AppContainer::database() {
     if (!m_database)
         m_database = std::make_unique<AppDatabase>(m_paths);
@@ -170,6 +185,12 @@ ThumbnailService& AppContainer::thumbnailService() {
         m_thumbnailService = std::make_unique<ThumbnailService>(m_paths, std::move(factory));
     }
     return *m_thumbnailService;
+}
+
+WatcherRepository& AppContainer::watcherRepository() {
+    if (!m_watcherRepository)
+        m_watcherRepository = std::make_unique<WatcherRepository>();
+    return *m_watcherRepository;
 }
 
 WorkspaceController& AppContainer::workspaceController() {
@@ -191,19 +212,15 @@ UploadSlotCoordinator& AppContainer::uploadSlotCoordinator() {
 }
 
 PhotoUploader& AppContainer::photoUploader() {
-    if (!m_photoUploader) {
-        // The one line to change once UploadRepository is in the build.
-        m_photoUploader = std::make_unique<UploadingUnavailable>();
-    }
-    return *m_photoUploader;
+    if (m_photoUploader)
+        return *m_photoUploader;
+    return uploadRepository();
 }
 
 AlbumSettingsSource& AppContainer::albumSettingsSource() {
-    if (!m_albumSettingsSource) {
-        // The one line to change once EventSettingsRepository is in the build.
-        m_albumSettingsSource = std::make_unique<AlbumSettingsUnavailable>();
-    }
-    return *m_albumSettingsSource;
+    if (m_albumSettingsSource)
+        return *m_albumSettingsSource;
+    return eventSettingsRepository();
 }
 
 std::shared_ptr<UploaderController> AppContainer::uploader(const QString& tabId) {
