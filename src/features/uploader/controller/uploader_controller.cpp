@@ -294,6 +294,13 @@ void UploaderController::_onSlotGranted() {
 }
 
 void UploaderController::_patchTask(const UploadTask& task) {
+    std::optional<QList<UploadTask>> tasks = _patched(task);
+    // A task removed meanwhile is not put back.
+    if (tasks)
+        setState(m_state.copyWith({.tasks = std::move(tasks)}));
+}
+
+std::optional<QList<UploadTask>> UploaderController::_patched(const UploadTask& task) const {
     bool replaced = false;
     QList<UploadTask> tasks = m_state.tasks;
     for (UploadTask& current : tasks) {
@@ -302,17 +309,21 @@ void UploaderController::_patchTask(const UploadTask& task) {
             replaced = true;
         }
     }
-    // A task removed meanwhile is not put back.
-    if (replaced)
-        setState(m_state.copyWith({.tasks = std::move(tasks)}));
+    if (!replaced)
+        return std::nullopt;
+    return tasks;
 }
 
 void UploaderController::_markFailed(const UploadTask& task, const std::exception_ptr& error) {
-    _patchTask(task.copyWith({.status = UploadStatus::failed, .error = errorTextForm(error)}));
-    if (isStorageLimit(error)) {
-        setState(m_state.copyWith({.storageFull = true}));
-        _updateDemand();
+    const UploadTask failed =
+        task.copyWith({.status = UploadStatus::failed, .error = errorTextForm(error)});
+    if (!isStorageLimit(error)) {
+        _patchTask(failed);
+        return;
     }
+    // One new state for both changes; then no more slots are asked for.
+    setState(m_state.copyWith({.tasks = _patched(failed), .storageFull = true}));
+    _updateDemand();
 }
 
 Task<void> UploaderController::_upload(UploadTask task) {

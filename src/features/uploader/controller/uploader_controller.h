@@ -77,7 +77,10 @@ private:
     void _updateDemand();
     void _onSlotGranted();
     Task<void> _upload(UploadTask task);
+    // Replaces every task with `task`'s id by it; a task no longer queued is not put back.
     void _patchTask(const UploadTask& task);
+    // The queue with that replacement, or nothing when no task has that id.
+    std::optional<QList<UploadTask>> _patched(const UploadTask& task) const;
     void _markFailed(const UploadTask& task, const std::exception_ptr& error);
 
     std::shared_ptr<detail::UploadQueueShared> m_shared;
