@@ -27,12 +27,12 @@ namespace zorvek {
 
 namespace {
 
-// Every folder of the tree gets the same watch. Symbolic links are not followed: a link to a
-// parent would make the tree endless. IN_EXCL_UNLINK keeps a deleted file that is still open
-// from reporting on our behalf.
+// Every folder of the tree gets the same watch. Symbolic links below the watched folder are not
+// followed (a link to a parent would make the tree endless); the watched folder itself may be
+// one. IN_EXCL_UNLINK keeps a deleted file that is still open from reporting on our behalf.
 constexpr std::uint32_t folderMask = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM |
                                      IN_MOVED_TO | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF |
-                                     IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
+                                     IN_ONLYDIR | IN_EXCL_UNLINK;
 
 QString systemError(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -128,7 +128,7 @@ private:
                           .arg(m_folder, systemError(errno)));
             return;
         }
-        m_rootWatch = addWatch(m_folder);
+        m_rootWatch = addWatch(m_folder, true);
         if (m_rootWatch < 0) {
             failLater(watchFailure(m_folder, -m_rootWatch));
             return;
@@ -142,9 +142,10 @@ private:
     }
 
     // The watch descriptor, or minus the error number.
-    int addWatch(const QString& folder) {
+    int addWatch(const QString& folder, bool followLink = false) {
         const QByteArray native = QFile::encodeName(folder);
-        const int wd = ::inotify_add_watch(m_fd, native.constData(), folderMask);
+        const int wd = ::inotify_add_watch(m_fd, native.constData(),
+                                           followLink ? folderMask : folderMask | IN_DONT_FOLLOW);
         if (wd < 0)
             return -errno;
         m_folders.insert(wd, folder);

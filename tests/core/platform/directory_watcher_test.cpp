@@ -309,6 +309,21 @@ TEST_F(DirectoryWatcherTest, StartsWithTheFilesThereKnownButNotReported) {
     EXPECT_EQ(eventsSoFar(), (Events{{D::removed, inRoot(u"q.jpg"_s)}}));
 }
 
+TEST_F(DirectoryWatcherTest, AFolderReachedThroughALinkIsReportedUnderTheLinkButLinksInsideAreNot) {
+    makeFolder(outside() + u"/linked"_s);
+    ASSERT_TRUE(QFile::link(outside(), inRoot(u"loop"_s)));
+    const QString link = m_temp.filePath(u"link"_s);
+    ASSERT_TRUE(QFile::link(root(), link));
+    watch(link);
+    writeFile(link + u"/x.jpg"_s);
+    writeFile(outside() + u"/linked/y.jpg"_s);
+    writeFile(inRoot(u"z.jpg"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_events.size() >= 2; }, waitMs));
+    QTest::qWait(50);
+    EXPECT_EQ(m_events, (Events{{D::added, link + u"/x.jpg"_s}, {D::added, link + u"/z.jpg"_s}}));
+    EXPECT_TRUE(m_errors.empty());
+}
+
 struct FailureCase {
     const char* name;
     std::function<void(const QString& root, const QString& away)> breakIt;
