@@ -1,6 +1,7 @@
 #include "app/app_container.h"
 
 #include "core/local/app_database.h"
+#include "core/logging/log.h"
 #include "core/network/api_service.h"
 #include "core/network/http_client.h"
 #include "core/platform/data_protection.h"
@@ -12,8 +13,12 @@
 #include "features/events/data/events_sections_repository.h"
 #include "features/user/controller/user_controller.h"
 #include "features/user/data/user_repository.h"
+#include "features/watcher/data/import_scheduler.h"
 #include "features/watcher/data/thumbnail_service.h"
 #include "features/workspace/controller/workspace_controller.h"
+
+#include <QObject>
+#include <QTimer>
 
 #include <chrono>
 #include <utility>
@@ -29,6 +34,60 @@ orPlainLifetime(PerTabControllerMap<PerTabController>::Factory factory) {
     return [](const QString& tabId) { return std::make_shared<PerTabController>(tabId); };
 }
 
+// Stands in for the tab's upload queue while the graph has no upload queue controller: photos
+// are stored and listed, and each one that would have been queued leaves a line saying so.
+class UploadQueueNotInBuild final : public TabUploadQueue {
+public:
+    void enqueue(const DetectedFile& photo) override {
+        m_log.warning(
+            QStringLiteral("No upload queue in this build; not queued: %1").arg(photo.path));
+    }
+    void restoreFailed(const QList<DetectedFile>& photos) override {
+        m_log.warning(
+            QStringLiteral("No upload queue in this build; %1 failed photo(s) not offered "
+                           "for retry")
+                .arg(photos.size()));
+    }
+    void reseedForAlbum(const QList<DetectedFile>& photos) override {
+        m_log.warning(
+            QStringLiteral("No upload queue in this build; %1 photo(s) not queued for the album")
+                .arg(photos.size()));
+    }
+
+private:
+    Log m_log{u"WatcherController"};
+};
+
+// Stands in for the platform's directory watcher while it is not in the build: every
+// subscription reports on its stream, from the event loop, that the folder cannot be followed,
+// which the watcher shows as a lost connection. Photos already in the folder are still imported
+// by the scan.
+class FolderWatchingNotInBuild final : public FolderWatchSource {
+    class Subscription final : public FolderSubscription {
+    public:
+        explicit Subscription(FolderEventHandlers handlers)
+            : m_context(std::make_unique<QObject>()) {
+            QTimer::singleShot(0, m_context.get(), [handlers = std::move(handlers)] {
+                if (handlers.onError)
+                    handlers.onError(QStringLiteral("no directory watcher in this build"));
+            });
+        }
+        Task<void> cancel() override {
+            m_context.reset();
+            co_return;
+        }
+
+    private:
+        std::unique_ptr<QObject> m_context; // its end drops the queued report
+    };
+
+public:
+    std::unique_ptr<FolderSubscription> watch(const QString&,
+                                              FolderEventHandlers handlers) override {
+        return std::make_unique<Subscription>(std::move(handlers));
+    }
+};
+
 } // namespace
 
 AppContainer::AppContainer(Settings settings, AppPaths paths, Overrides overrides, QObject* parent)
@@ -41,8 +100,12 @@ AppContainer::AppContainer(Settings settings, AppPaths paths, Overrides override
     , m_clock(overrides.clock ? std::move(overrides.clock) : systemClock())
     , m_apiConstants(m_settings.service.gatewayBaseUrl, m_settings.service.relayUrl)
     , m_imageWorkFactory(std::move(overrides.imageWorkFactory))
-    , m_watchers(orPlainLifetime(std::move(overrides.watcherFactory)))
-    , m_uploaders(orPlainLifetime(std::move(overrides.uploaderFactory))) {}
+    , m_fileDialogs(std::move(overrides.fileDialogs))
+    , m_folderWatchSource(std::move(overrides.folderWatchSource))
+    , m_uploaders(orPlainLifetime(std::move(overrides.uploaderFactory)))
+    , m_watchers(overrides.watcherFactory
+                     ? std::move(overrides.watcherFactory)
+                     : [this](const QString& tabId) { return makeWatcher(tabId); }) {}
 
 AppContainer::~AppContainer() = default;
 
@@ -150,8 +213,52 @@ WorkspaceController& AppContainer::workspaceController() {
     return *m_workspaceController;
 }
 
-std::shared_ptr<PerTabController> AppContainer::watcher(const QString& tabId) {
+ImportScheduler& AppContainer::importScheduler() {
+    if (!m_importScheduler)
+        m_importScheduler = std::make_unique<ImportScheduler>();
+    return *m_importScheduler;
+}
+
+FileDialogs& AppContainer::fileDialogs() {
+    if (m_fileDialogs)
+        return *m_fileDialogs;
+    return m_fileDialogsRelay;
+}
+
+void AppContainer::provideFileDialogs(FileDialogs* dialogs) {
+    m_fileDialogsRelay.attach(dialogs);
+}
+
+FolderWatchSource& AppContainer::folderWatchSource() {
+    if (!m_folderWatchSource) {
+        // The one line to switch to WatcherRepository once the platform's watcher is built in.
+        m_folderWatchSource = std::make_unique<FolderWatchingNotInBuild>();
+    }
+    return *m_folderWatchSource;
+}
+
+std::shared_ptr<WatcherController> AppContainer::watcher(const QString& tabId) {
     return m_watchers.get(tabId);
+}
+
+std::shared_ptr<WatcherController> AppContainer::makeWatcher(const QString& tabId) {
+    return std::make_shared<WatcherController>(
+        tabId, WatcherController::Services{.database = database(),
+                                           .thumbnails = thumbnailService(),
+                                           .imports = importScheduler(),
+                                           .uploadQueue = tabUploadQueue(tabId),
+                                           .folderWatch = folderWatchSource(),
+                                           .dialogs = fileDialogs()});
+}
+
+TabUploadQueue& AppContainer::tabUploadQueue(const QString& tabId) {
+    // Until uploader() makes upload queue controllers this finds none and the stand-in is used;
+    // then this becomes `return *uploader(tabId);`.
+    if (auto* queue = dynamic_cast<TabUploadQueue*>(uploader(tabId).get()))
+        return *queue;
+    if (!m_uploadQueueStandIn)
+        m_uploadQueueStandIn = std::make_unique<UploadQueueNotInBuild>();
+    return *m_uploadQueueStandIn;
 }
 
 std::shared_ptr<PerTabController> AppContainer::uploader(const QString& tabId) {

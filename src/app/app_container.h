@@ -8,6 +8,11 @@
 #include "core/platform/data_protection.h"
 #include "core/platform/preferences_store.h"
 #include "core/platform/window_service.h"
+#include "features/uploader/controller/tab_upload_queue.h"
+#include "features/watcher/controller/watcher_controller.h"
+#include "features/watcher/data/file_dialogs.h"
+#include "features/watcher/data/file_dialogs_relay.h"
+#include "features/watcher/data/folder_watch_source.h"
 #include "features/workspace/controller/per_tab_controller.h"
 #include "features/workspace/controller/per_tab_controller_map.h"
 #include "features/workspace/controller/tab_controller_disposer.h"
@@ -28,6 +33,7 @@ class AuthController;
 class AuthRepository;
 class EventsSectionsRepository;
 class HttpClient;
+class ImportScheduler;
 class QtWindowService;
 class UserController;
 class UserRepository;
@@ -56,9 +62,15 @@ public:
         Clock clock;
         // The thumbnail workers' pixel work.
         ImageWorkFactory imageWorkFactory;
-        // The per-tab controllers; by default each tab gets the plain per-tab lifetime.
-        PerTabControllerMap<PerTabController>::Factory watcherFactory;
+        // The per-tab controllers. By default each tab's watcher is a WatcherController over
+        // this container's services; the uploader is the plain per-tab lifetime.
+        PerTabControllerMap<WatcherController>::Factory watcherFactory;
         PerTabControllerMap<PerTabController>::Factory uploaderFactory;
+        // The file and folder choosers; by default a relay that answers nothing until the GUI
+        // attaches its dialogs (provideFileDialogs).
+        std::unique_ptr<FileDialogs> fileDialogs;
+        // The watch folders' events; by default the platform's directory watcher.
+        std::unique_ptr<FolderWatchSource> folderWatchSource;
     };
 
     AppContainer(Settings settings, AppPaths paths, Overrides overrides = {},
@@ -76,10 +88,18 @@ public:
     AppDatabase& database();
     ThumbnailService& thumbnailService();
     WorkspaceController& workspaceController();
+    ImportScheduler& importScheduler();
+    FileDialogs& fileDialogs();
+    // The GUI's dialogs, once its window exists; nullptr detaches them again. Only for the
+    // default dialogs (an override is used as it is).
+    void provideFileDialogs(FileDialogs* dialogs);
+    FolderWatchSource& folderWatchSource();
 
     // The tab's controllers, made on first use.
-    std::shared_ptr<PerTabController> watcher(const QString& tabId);
+    std::shared_ptr<WatcherController> watcher(const QString& tabId);
     std::shared_ptr<PerTabController> uploader(const QString& tabId);
+    // What the tab's watcher hands its photos to: the tab's upload queue controller.
+    TabUploadQueue& tabUploadQueue(const QString& tabId);
     // Disposes the tab's watcher, then its upload queue; asking again makes new ones.
     void dispose(const QString& tabId) { disposeTab(tabId); }
     void disposeTab(const QString& tabId) override;
@@ -99,6 +119,8 @@ public:
     void attachMainWindow(QWindow* window);
 
 private:
+    std::shared_ptr<WatcherController> makeWatcher(const QString& tabId);
+
     Settings m_settings;
     AppPaths m_paths;
     std::unique_ptr<PreferencesStore> m_preferences;
@@ -115,10 +137,15 @@ private:
     ImageWorkFactory m_imageWorkFactory;
     std::unique_ptr<AppDatabase> m_database;
     std::unique_ptr<ThumbnailService> m_thumbnailService;
+    std::unique_ptr<ImportScheduler> m_importScheduler;
+    FileDialogsRelay m_fileDialogsRelay;
+    std::unique_ptr<FileDialogs> m_fileDialogs; // an override, when given
+    std::unique_ptr<FolderWatchSource> m_folderWatchSource;
+    std::unique_ptr<TabUploadQueue> m_uploadQueueStandIn;
     // Destroyed before the services (declared after them): controllers hold references to them,
-    // and AuthController to UserController.
-    PerTabControllerMap<PerTabController> m_watchers;
+    // and AuthController to UserController. The watchers go before the uploaders they feed.
     PerTabControllerMap<PerTabController> m_uploaders;
+    PerTabControllerMap<WatcherController> m_watchers;
     std::unique_ptr<UserController> m_userController;
     std::unique_ptr<AuthController> m_authController;
     // Destroyed first: it observes the auth controller.
