@@ -17,6 +17,7 @@
 #include "features/uploader/data/upload_repository.h"
 #include "features/user/controller/user_controller.h"
 #include "features/user/data/user_repository.h"
+#include "features/watcher/data/import_scheduler.h"
 #include "features/watcher/data/thumbnail_service.h"
 #include "features/watcher/data/watcher_repository.h"
 #include "features/workspace/controller/workspace_controller.h"
@@ -25,17 +26,6 @@
 #include <utility>
 
 namespace zorvek {
-
-namespace {
-
-PerTabControllerMap<PerTabController>::Factory
-orPlainLifetime(PerTabControllerMap<PerTabController>::Factory factory) {
-    if (factory)
-        return factory;
-    return [](const QString& tabId) { return std::make_shared<PerTabController>(tabId); };
-}
-
-} // namespace
 
 AppContainer::AppContainer(Settings settings, AppPaths paths, Overrides overrides, QObject* parent)
     : QObject(parent)
@@ -49,14 +39,18 @@ AppContainer::AppContainer(Settings settings, AppPaths paths, Overrides override
     , m_imageWorkFactory(std::move(overrides.imageWorkFactory))
     , m_photoUploader(std::move(overrides.photoUploader))
     , m_albumSettingsSource(std::move(overrides.albumSettingsSource))
-    , m_watchers(orPlainLifetime(std::move(overrides.watcherFactory)))
+    , m_fileDialogs(std::move(overrides.fileDialogs))
+    , m_folderWatchSource(std::move(overrides.folderWatchSource))
     , m_uploaders(overrides.uploaderFactory ? std::move(overrides.uploaderFactory)
                                             : [this](const QString& tabId) {
                                                   return std::make_shared<UploaderController>(
                                                       tabId, uploadSlotCoordinator(),
                                                       photoUploader(), albumSettingsSource(),
                                                       database());
-                                              }) {}
+                                              })
+    , m_watchers(overrides.watcherFactory
+                     ? std::move(overrides.watcherFactory)
+                     : [this](const QString& tabId) { return makeWatcher(tabId); }) {}
 
 AppContainer::~AppContainer() = default;
 
@@ -201,7 +195,29 @@ WorkspaceController& AppContainer::workspaceController() {
     return *m_workspaceController;
 }
 
-std::shared_ptr<PerTabController> AppContainer::watcher(const QString& tabId) {
+ImportScheduler& AppContainer::importScheduler() {
+    if (!m_importScheduler)
+        m_importScheduler = std::make_unique<ImportScheduler>();
+    return *m_importScheduler;
+}
+
+FileDialogs& AppContainer::fileDialogs() {
+    if (m_fileDialogs)
+        return *m_fileDialogs;
+    return m_fileDialogsRelay;
+}
+
+void AppContainer::provideFileDialogs(FileDialogs* dialogs) {
+    m_fileDialogsRelay.attach(dialogs);
+}
+
+FolderWatchSource& AppContainer::folderWatchSource() {
+    if (m_folderWatchSource)
+        return *m_folderWatchSource;
+    return watcherRepository();
+}
+
+std::shared_ptr<WatcherController> AppContainer::watcher(const QString& tabId) {
     return m_watchers.get(tabId);
 }
 
@@ -221,6 +237,16 @@ AlbumSettingsSource& AppContainer::albumSettingsSource() {
     if (m_albumSettingsSource)
         return *m_albumSettingsSource;
     return eventSettingsRepository();
+}
+
+std::shared_ptr<WatcherController> AppContainer::makeWatcher(const QString& tabId) {
+    return std::make_shared<WatcherController>(
+        tabId, WatcherController::Services{.database = database(),
+                                           .thumbnails = thumbnailService(),
+                                           .imports = importScheduler(),
+                                           .uploadQueue = *uploader(tabId),
+                                           .folderWatch = folderWatchSource(),
+                                           .dialogs = fileDialogs()});
 }
 
 std::shared_ptr<UploaderController> AppContainer::uploader(const QString& tabId) {

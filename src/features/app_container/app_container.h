@@ -8,10 +8,15 @@
 #include "core/platform/data_protection.h"
 #include "core/platform/preferences_store.h"
 #include "core/platform/window_service.h"
+#include "features/uploader/controller/tab_upload_queue.h"
 #include "features/uploader/controller/upload_slot_coordinator.h"
 #include "features/uploader/controller/uploader_controller.h"
 #include "features/uploader/data/album_settings_source.h"
 #include "features/uploader/data/photo_uploader.h"
+#include "features/watcher/controller/watcher_controller.h"
+#include "features/watcher/data/file_dialogs.h"
+#include "features/watcher/data/file_dialogs_relay.h"
+#include "features/watcher/data/folder_watch_source.h"
 #include "features/workspace/controller/per_tab_controller.h"
 #include "features/workspace/controller/per_tab_controller_map.h"
 #include "features/workspace/controller/tab_controller_disposer.h"
@@ -33,6 +38,7 @@ class EventSettingsRepository;
 class EventsSectionsRepository;
 class HttpClient;
 class ImageProcessor;
+class ImportScheduler;
 class QtWindowService;
 class UserController;
 class UserRepository;
@@ -66,10 +72,15 @@ public:
         // The upload of one photo and the albums' size limits the upload queues use.
         std::unique_ptr<PhotoUploader> photoUploader;
         std::unique_ptr<AlbumSettingsSource> albumSettingsSource;
-        // The per-tab controllers. By default each tab's watcher is the plain per-tab lifetime
-        // and its upload queue an UploaderController on this container's services.
-        PerTabControllerMap<PerTabController>::Factory watcherFactory;
+        // The per-tab controllers. By default each tab's watcher is a WatcherController and its
+        // upload queue an UploaderController, both over this container's services.
+        PerTabControllerMap<WatcherController>::Factory watcherFactory;
         PerTabControllerMap<UploaderController>::Factory uploaderFactory;
+        // The file and folder choosers; by default a relay that answers nothing until the GUI
+        // attaches its dialogs (provideFileDialogs).
+        std::unique_ptr<FileDialogs> fileDialogs;
+        // The watch folders' events; by default the platform's directory watcher.
+        std::unique_ptr<FolderWatchSource> folderWatchSource;
     };
 
     AppContainer(Settings settings, AppPaths paths, Overrides overrides = {},
@@ -89,9 +100,15 @@ public:
     // The folder subscriptions of every tab's watcher controller.
     WatcherRepository& watcherRepository();
     WorkspaceController& workspaceController();
+    ImportScheduler& importScheduler();
+    FileDialogs& fileDialogs();
+    // The GUI's dialogs, once its window exists; nullptr detaches them again. Only for the
+    // default dialogs (an override is used as it is).
+    void provideFileDialogs(FileDialogs* dialogs);
+    FolderWatchSource& folderWatchSource();
 
     // The tab's controllers, made on first use.
-    std::shared_ptr<PerTabController> watcher(const QString& tabId);
+    std::shared_ptr<WatcherController> watcher(const QString& tabId);
     std::shared_ptr<UploaderController> uploader(const QString& tabId);
     // Disposes the tab's watcher, then its upload queue; asking again makes new ones.
     void dispose(const QString& tabId) { disposeTab(tabId); }
@@ -124,6 +141,8 @@ public:
     void attachMainWindow(QWindow* window);
 
 private:
+    std::shared_ptr<WatcherController> makeWatcher(const QString& tabId);
+
     Settings m_settings;
     AppPaths m_paths;
     std::unique_ptr<PreferencesStore> m_preferences;
@@ -148,10 +167,14 @@ private:
     std::unique_ptr<PhotoUploader> m_photoUploader;
     std::unique_ptr<AlbumSettingsSource> m_albumSettingsSource;
     std::unique_ptr<WatcherRepository> m_watcherRepository;
+    std::unique_ptr<ImportScheduler> m_importScheduler;
+    FileDialogsRelay m_fileDialogsRelay;
+    std::unique_ptr<FileDialogs> m_fileDialogs; // an override, when given
+    std::unique_ptr<FolderWatchSource> m_folderWatchSource;
     // Destroyed before the services (declared after them): controllers hold references to them,
-    // and AuthController to UserController.
-    PerTabControllerMap<PerTabController> m_watchers;
+    // and AuthController to UserController. The watchers go before the uploaders they feed.
     PerTabControllerMap<UploaderController> m_uploaders;
+    PerTabControllerMap<WatcherController> m_watchers;
     std::unique_ptr<UserController> m_userController;
     std::unique_ptr<AuthController> m_authController;
     // Destroyed first: it observes the auth controller.
