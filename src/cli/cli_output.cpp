@@ -16,6 +16,7 @@ CliOutput::CliOutput(std::FILE* out, std::FILE* err, bool terminal)
     , m_terminal(terminal) {}
 
 CliOutput CliOutput::forProcess() {
+    Terminal::useUtf8Output();
     return CliOutput(stdout, stderr, Terminal::enableCursorControl(stdout));
 }
 

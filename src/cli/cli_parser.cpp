@@ -108,7 +108,7 @@ CliParseResult CliParser::parseCommand(const CliCommandSpec& command, const QStr
     }
     const QString context = u"%1: "_s.arg(command.name);
     if (!parser.parse(QStringList{programName} + rest))
-        return CliUsageError{context + ourQuotes(parser.errorText())};
+        return CliUsageError{context + ourQuotes(parser.errorText()), &command};
     if (parser.isSet(helpOption))
         return CliHelp{usage(command)};
 
@@ -121,7 +121,8 @@ CliParseResult CliParser::parseCommand(const CliCommandSpec& command, const QStr
         if (option->takesValue()) {
             const QString value = parser.value(name);
             if (value.trimmed().isEmpty())
-                return CliUsageError{context + u"The option --%1 needs a value."_s.arg(name)};
+                return CliUsageError{context + u"The option --%1 needs a value."_s.arg(name),
+                                     &command};
             request.options.insert(name, value);
         } else {
             request.options.insert(name, QString());
@@ -129,18 +130,20 @@ CliParseResult CliParser::parseCommand(const CliCommandSpec& command, const QStr
     }
     for (const QString& name : command.requiredOptions) {
         if (!request.has(name))
-            return CliUsageError{context + u"The option %1 is required."_s.arg(
-                                               formatOption(*CliOption::find(name)))};
+            return CliUsageError{
+                context + u"The option %1 is required."_s.arg(formatOption(*CliOption::find(name))),
+                &command};
     }
 
     const qsizetype count = request.arguments.size();
     if (count < command.minArguments) {
         const QStringList missing = command.argumentNames.mid(count);
-        return CliUsageError{context + u"%1 is missing."_s.arg(missing.join(u", "_s))};
+        return CliUsageError{context + u"%1 is missing."_s.arg(missing.join(u", "_s)), &command};
     }
     if (command.maxArguments != CliCommandSpec::anyArguments && count > command.maxArguments)
-        return CliUsageError{context + u"Unexpected argument \"%1\"."_s.arg(
-                                           request.arguments[command.maxArguments])};
+        return CliUsageError{
+            context + u"Unexpected argument \"%1\"."_s.arg(request.arguments[command.maxArguments]),
+            &command};
     return request;
 }
 

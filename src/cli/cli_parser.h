@@ -14,6 +14,8 @@ namespace zorvek {
 // The arguments could not be understood; `message` says why in one sentence.
 struct CliUsageError {
     QString message;
+    // The command the mistake is in, once its words were recognised.
+    const CliCommandSpec* command = nullptr;
 };
 
 // --help, --version or the help command: the text to print, and nothing else to do.

@@ -9,6 +9,7 @@
 #include "core/async/sync_wait.h"
 #include "core/config/command_line.h"
 #include "core/config/settings_loader.h"
+#include "core/logging/log.h"
 #include "core/logging/log_handler.h"
 #include "core/platform/app_paths.h"
 #include "core/platform/instance_lock.h"
@@ -16,6 +17,7 @@
 #include "features/auth/controller/auth_controller.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcessEnvironment>
 
 #include <exception>
@@ -54,9 +56,14 @@ Task<int> runCommand(CliSession& session, const CliRequest& request) {
 } // namespace
 
 int CliRunner::run(const QStringList& arguments, CliOutput& output) {
-    const auto usageError = [&output](const QString& message) {
+    const auto usageError = [&output](const QString& message,
+                                      const CliCommandSpec* command = nullptr) {
         output.error(u"%1: %2"_s.arg(CliParser::programName, message));
-        output.error(u"Run \"%1 --help\" for the commands."_s.arg(CliParser::programName));
+        if (command != nullptr)
+            output.error(
+                u"Run \"%1 help %2\" for its usage."_s.arg(CliParser::programName, command->name));
+        else
+            output.error(u"Run \"%1 --help\" for the commands."_s.arg(CliParser::programName));
         return CliExitCode::usage;
     };
 
@@ -70,7 +77,7 @@ int CliRunner::run(const QStringList& arguments, CliOutput& output) {
         return CliExitCode::success;
     }
     if (const auto* error = std::get_if<CliUsageError>(&parsed))
-        return usageError(error->message);
+        return usageError(error->message, error->command);
     const CliRequest& request = std::get<CliRequest>(parsed);
 
     // The log file is the window's; on standard error the diagnostic lines would bury the
@@ -102,17 +109,31 @@ int CliRunner::run(const QStringList& arguments, CliOutput& output) {
         return CliExitCode::usage;
     }
 
+    // The store sits in the user's Documents folder, which a server's account often lacks.
+    if (paths.documents && !QDir().mkpath(*paths.documents)) {
+        output.error(u"The folder %1, where Zorvek Uploader keeps its tabs, could not be "
+                     "created."_s.arg(QDir::toNativeSeparators(*paths.documents)));
+        return configErrorExitCode;
+    }
+
+    // The command's name only: its arguments may hold an email address, and the log is sent to
+    // support.
+    const Log log{u"Cli"};
+    log.info(u"Running \"%1\""_s.arg(request.command->name));
     AppContainer container(std::get<Settings>(loaded), paths);
     CliSession session(container, output);
+    int exitCode = CliExitCode::failed;
     try {
-        return syncWait(runCommand(session, request));
+        exitCode = syncWait(runCommand(session, request));
     } catch (const CliFailure& failure) {
         output.error(failure.message());
-        return failure.exitCode();
+        exitCode = failure.exitCode();
     } catch (const std::exception& error) {
+        log.severe(u"\"%1\" failed"_s.arg(request.command->name), QString::fromUtf8(error.what()));
         output.error(sentence(QString::fromUtf8(error.what())));
-        return CliExitCode::failed;
     }
+    log.info(u"\"%1\" ended with exit code %2"_s.arg(request.command->name).arg(exitCode));
+    return exitCode;
 }
 
 } // namespace zorvek

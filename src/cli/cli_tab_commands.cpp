@@ -14,6 +14,7 @@
 #include "features/events/data/events_sections_repository.h"
 #include "features/workspace/controller/workspace_controller.h"
 
+#include <QDir>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -46,7 +47,7 @@ QJsonObject tabJson(const TabModel& tab, qsizetype position) {
 QString tabLine(const TabModel& tab, qsizetype position) {
     QString line = u"%1  %2  %3"_s.arg(position).arg(tab.tabId, CliTabReference::albumLabel(tab));
     if (const QString folder = tab.watchedFolder.value_or(QString()); !folder.isEmpty())
-        line += u"  (watching %1)"_s.arg(folder);
+        line += u"  folder %1"_s.arg(QDir::toNativeSeparators(folder));
     return line;
 }
 
@@ -151,7 +152,8 @@ Task<int> CliTabCommands::tabs(CliSession& session, const CliRequest& request) {
 
 Task<int> CliTabCommands::tabNew(CliSession& session, const CliRequest&) {
     auto read = session.workspace();
-    const qsizetype before = (co_await std::move(read)).tabs.size();
+    const WorkspaceState current = co_await std::move(read);
+    const qsizetype before = current.tabs.size();
     WorkspaceController& workspace = session.container().workspaceController();
     auto add = workspace.addTab();
     co_await std::move(add);
@@ -204,7 +206,8 @@ Task<int> CliTabCommands::status(CliSession& session, const CliRequest& request)
     QList<CliSession::FoundTab> chosen;
     if (!request.arguments.isEmpty()) {
         auto find = session.findTab(request.arguments.first());
-        chosen.append(co_await std::move(find));
+        CliSession::FoundTab found = co_await std::move(find);
+        chosen.append(std::move(found));
     } else {
         auto read = session.workspace();
         const WorkspaceState workspace = co_await std::move(read);

@@ -22,6 +22,10 @@ public:
     // Makes ANSI cursor movements work on `stream` (Windows consoles need it switched on); true
     // when they do.
     static bool enableCursorControl(std::FILE* stream);
+
+    // Makes the console show the UTF-8 text the program writes (Windows consoles default to a
+    // legacy code page; elsewhere nothing needs doing).
+    static void useUtf8Output();
 };
 
 // One line from standard input without its line ending (UTF-8, as typed or piped); nothing at

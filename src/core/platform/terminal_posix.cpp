@@ -58,4 +58,6 @@ bool Terminal::enableCursorControl(std::FILE* stream) {
     return isTerminal(stream);
 }
 
+void Terminal::useUtf8Output() {}
+
 } // namespace zorvek

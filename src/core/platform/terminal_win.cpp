@@ -41,9 +41,26 @@ std::optional<QString> Terminal::readHiddenLine() {
         return readInputLine();
     const ConsoleModeGuard restore(console, mode);
     SetConsoleMode(console, mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
-    std::optional<QString> line = readInputLine();
+    // Wide characters straight from the console: bytes in the console's code page would garble
+    // a password with letters outside it.
+    QString line;
+    bool ended = false;
+    for (;;) {
+        wchar_t character = 0;
+        DWORD read = 0;
+        if (!ReadConsoleW(console, &character, 1, &read, nullptr) || read == 0)
+            break;
+        if (character == L'\n') {
+            ended = true;
+            break;
+        }
+        if (character != L'\r')
+            line.append(QChar(static_cast<char16_t>(character)));
+    }
     // The console does not echo the Enter key either.
     std::fputc('\n', stderr);
+    if (!ended && line.isEmpty())
+        return std::nullopt;
     return line;
 }
 
@@ -55,6 +72,10 @@ bool Terminal::enableCursorControl(std::FILE* stream) {
     if (!GetConsoleMode(console, &mode))
         return false;
     return SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+void Terminal::useUtf8Output() {
+    SetConsoleOutputCP(CP_UTF8);
 }
 
 } // namespace zorvek

@@ -57,8 +57,7 @@ protected:
             QDir().mkpath(root + u'/' + sub);
             environment.insert(name, root + u'/' + sub);
         }
-        // The store lives in the user's Documents folder, which a real home has.
-        QDir().mkpath(root + u"/home/Documents"_s);
+        // No Documents folder, as on a server: the command line makes the store's folder.
         QFile::setPermissions(root + u"/runtime"_s, QFileDevice::ReadOwner |
                                                         QFileDevice::WriteOwner |
                                                         QFileDevice::ExeOwner);
@@ -298,18 +297,20 @@ TEST_F(CliStackTest, TabsAreAddedAndBoundToAnAlbumAsThePickerDoes) {
 }
 
 TEST_F(CliStackTest, BadArgumentsAndConfigurationExitWithUsage) {
-    const QList<QStringList> cases = {
-        {},
-        {u"frob"_s},
-        {u"tab"_s},
-        {u"tabs"_s, u"--bogus"_s},
-        {u"tab"_s, u"album"_s, u"1"_s, u"--album"_s, u"x"_s},
-        {u"login"_s, u"--password"_s, u"secret-in-argv"_s},
+    // Each with where to read more: the command's usage once the command is known.
+    const QList<std::pair<QStringList, QString>> cases = {
+        {{}, u"zorvek-uploader-cli --help"_s},
+        {{u"frob"_s}, u"zorvek-uploader-cli --help"_s},
+        {{u"tab"_s}, u"zorvek-uploader-cli --help"_s},
+        {{u"tabs"_s, u"--bogus"_s}, u"zorvek-uploader-cli help tabs"_s},
+        {{u"tab"_s, u"album"_s, u"1"_s, u"--album"_s, u"x"_s},
+         u"zorvek-uploader-cli help tab album"_s},
+        {{u"login"_s, u"--password"_s, u"secret-in-argv"_s}, u"zorvek-uploader-cli help login"_s},
     };
-    for (const QStringList& arguments : cases) {
+    for (const auto& [arguments, hint] : cases) {
         const CliResult result = run(arguments);
         EXPECT_EQ(result.exitCode, 2) << result.describe();
-        EXPECT_TRUE(result.err.contains(u"zorvek-uploader-cli --help"_s)) << result.describe();
+        EXPECT_TRUE(result.err.contains(hint)) << result.describe();
         EXPECT_TRUE(result.out.isEmpty()) << result.describe();
     }
 
