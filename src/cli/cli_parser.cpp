@@ -30,7 +30,7 @@ QString formatOption(const CliOption& option) {
 
 const QString CliParser::programName = u"zorvek-uploader-cli"_s;
 
-CliParser::CliParser(const QList<CliCommandSpec>& commands)
+CliParser::CliParser(const QList<CliCommand>& commands)
     : m_commands(commands) {}
 
 CliParseResult CliParser::parse(const QStringList& arguments) const {
@@ -56,18 +56,18 @@ CliParseResult CliParser::parse(const QStringList& arguments) const {
         return CliUsageError{u"No command was given."_s};
     if (words.first() == u"help") {
         qsizetype used = 0;
-        const CliCommandSpec* command = findCommand(words.mid(1), &used);
+        const CliCommand* command = findCommand(words.mid(1), &used);
         if (words.size() == 1 || command == nullptr)
             return CliHelp{usage()};
         return CliHelp{usage(*command)};
     }
 
     qsizetype used = 0;
-    const CliCommandSpec* command = findCommand(words, &used);
+    const CliCommand* command = findCommand(words, &used);
     if (command == nullptr) {
         // "tab" alone, or "tab rename": name the commands that start with the word.
         QStringList related;
-        for (const CliCommandSpec& candidate : m_commands) {
+        for (const CliCommand& candidate : m_commands) {
             if (candidate.name.startsWith(words.first() + u' '))
                 related << candidate.name;
         }
@@ -80,11 +80,11 @@ CliParseResult CliParser::parse(const QStringList& arguments) const {
     return parseCommand(*command, words.mid(used), global.isSet(verboseOption));
 }
 
-const CliCommandSpec* CliParser::findCommand(const QStringList& words, qsizetype* used) const {
+const CliCommand* CliParser::findCommand(const QStringList& words, qsizetype* used) const {
     // The longest name first: "tab new" before a one-word "tab".
     for (qsizetype length = std::min<qsizetype>(words.size(), 2); length > 0; --length) {
         const QString name = words.mid(0, length).join(u' ');
-        for (const CliCommandSpec& command : m_commands) {
+        for (const CliCommand& command : m_commands) {
             if (command.name == name) {
                 *used = length;
                 return &command;
@@ -94,7 +94,7 @@ const CliCommandSpec* CliParser::findCommand(const QStringList& words, qsizetype
     return nullptr;
 }
 
-CliParseResult CliParser::parseCommand(const CliCommandSpec& command, const QStringList& rest,
+CliParseResult CliParser::parseCommand(const CliCommand& command, const QStringList& rest,
                                        bool verbose) const {
     QCommandLineParser parser;
     parser.addOption(helpOption);
@@ -140,14 +140,14 @@ CliParseResult CliParser::parseCommand(const CliCommandSpec& command, const QStr
         const QStringList missing = command.argumentNames.mid(count);
         return CliUsageError{context + u"%1 is missing."_s.arg(missing.join(u", "_s)), &command};
     }
-    if (command.maxArguments != CliCommandSpec::anyArguments && count > command.maxArguments)
+    if (command.maxArguments != CliCommand::anyArguments && count > command.maxArguments)
         return CliUsageError{
             context + u"Unexpected argument \"%1\"."_s.arg(request.arguments[command.maxArguments]),
             &command};
     return request;
 }
 
-QString CliParser::commandLine(const CliCommandSpec& command) const {
+QString CliParser::commandLine(const CliCommand& command) const {
     return command.synopsis.isEmpty() ? command.name : command.name + u' ' + command.synopsis;
 }
 
@@ -158,9 +158,9 @@ QString CliParser::usage() const {
         "tabs and settings,\nand runs only while the window does not.\n\nCommands:\n"_s.arg(
             programName);
     qsizetype width = 0;
-    for (const CliCommandSpec& command : m_commands)
+    for (const CliCommand& command : m_commands)
         width = std::max(width, commandLine(command).size());
-    for (const CliCommandSpec& command : m_commands)
+    for (const CliCommand& command : m_commands)
         text += u"  %1  %2\n"_s.arg(commandLine(command).leftJustified(width), command.summary);
     text +=
         u"\nOptions before the command:\n"
@@ -175,7 +175,7 @@ QString CliParser::usage() const {
     return text;
 }
 
-QString CliParser::usage(const CliCommandSpec& command) const {
+QString CliParser::usage(const CliCommand& command) const {
     QString text =
         u"Usage: %1 %2\n\n%3\n"_s.arg(programName, commandLine(command), command.summary);
     if (!command.options.isEmpty()) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/cli_command_spec.h"
+#include "cli/cli_command.h"
 #include "cli/cli_request.h"
 
 #include <QList>
@@ -15,7 +15,7 @@ namespace zorvek {
 struct CliUsageError {
     QString message;
     // The command the mistake is in, once its words were recognised.
-    const CliCommandSpec* command = nullptr;
+    const CliCommand* command = nullptr;
 };
 
 // --help, --version or the help command: the text to print, and nothing else to do.
@@ -31,7 +31,7 @@ using CliParseResult = std::variant<CliRequest, CliUsageError, CliHelp>;
 // seen here: the start-up code takes it out first, as for the window.
 class CliParser {
 public:
-    explicit CliParser(const QList<CliCommandSpec>& commands = cliCommands());
+    explicit CliParser(const QList<CliCommand>& commands = cliCommands());
 
     // `arguments` without the program's name.
     CliParseResult parse(const QStringList& arguments) const;
@@ -39,17 +39,17 @@ public:
     // The whole usage: commands, options, exit codes.
     QString usage() const;
     // One command's usage and options.
-    QString usage(const CliCommandSpec& command) const;
+    QString usage(const CliCommand& command) const;
 
     static const QString programName;
 
 private:
-    const CliCommandSpec* findCommand(const QStringList& words, qsizetype* used) const;
-    CliParseResult parseCommand(const CliCommandSpec& command, const QStringList& rest,
+    const CliCommand* findCommand(const QStringList& words, qsizetype* used) const;
+    CliParseResult parseCommand(const CliCommand& command, const QStringList& rest,
                                 bool verbose) const;
-    QString commandLine(const CliCommandSpec& command) const;
+    QString commandLine(const CliCommand& command) const;
 
-    const QList<CliCommandSpec>& m_commands;
+    const QList<CliCommand>& m_commands;
 };
 
 } // namespace zorvek

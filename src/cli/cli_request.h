@@ -6,12 +6,12 @@
 
 namespace zorvek {
 
-struct CliCommandSpec;
+struct CliCommand;
 
 // One parsed invocation: the command, its positional arguments (after the command's words) and
 // the options given, by long name. Flags map to "".
 struct CliRequest {
-    const CliCommandSpec* command = nullptr;
+    const CliCommand* command = nullptr;
     QStringList arguments;
     QHash<QString, QString> options;
     // Diagnostic log lines go to standard error as well as to the log file.

@@ -1,6 +1,6 @@
 #include "cli/cli_runner.h"
 
-#include "cli/cli_command_spec.h"
+#include "cli/cli_command.h"
 #include "cli/cli_exit_code.h"
 #include "cli/cli_failure.h"
 #include "cli/cli_output.h"
@@ -56,8 +56,7 @@ Task<int> runCommand(CliSession& session, const CliRequest& request) {
 } // namespace
 
 int CliRunner::run(const QStringList& arguments, CliOutput& output) {
-    const auto usageError = [&output](const QString& message,
-                                      const CliCommandSpec* command = nullptr) {
+    const auto usageError = [&output](const QString& message, const CliCommand* command = nullptr) {
         output.error(u"%1: %2"_s.arg(CliParser::programName, message));
         if (command != nullptr)
             output.error(

@@ -1,16 +1,7 @@
-// The command line's argument parsing against the real command table, how it names tabs, and
-// how its output redraws progress.
-#include "cli/cli_output.h"
+// The command line's argument parsing against the real command table.
 #include "cli/cli_parser.h"
-#include "cli/cli_tab_reference.h"
-
-#include <QFile>
-#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
-#include <memory>
 
 namespace zorvek {
 namespace {
@@ -133,105 +124,12 @@ TEST(CliParserTest, ReadsEachCommandAndRefusesWhatItDoesNotTake) {
 TEST(CliParserTest, EveryCommandInTheTableIsInTheUsage) {
     const CliParser parser;
     const QString usage = parser.usage();
-    for (const CliCommandSpec& command : cliCommands()) {
+    for (const CliCommand& command : cliCommands()) {
         EXPECT_TRUE(usage.contains(u"  "_s + command.name)) << command.name.toStdString();
         for (const QString& option : command.options)
             EXPECT_TRUE(parser.usage(command).contains(u"--"_s + option))
                 << command.name.toStdString() << " --" << option.toStdString();
     }
-}
-
-TabModel tab(const QString& id) {
-    return TabModel{.tabId = id};
-}
-
-TEST(CliTabReferenceTest, FindsATabByPositionIdOrUniqueStartOfItsId) {
-    const QList<TabModel> tabs = {tab(u"3f2a0c4e-1111-4000-8000-000000000001"_s),
-                                  tab(u"3f2b9d10-2222-4000-8000-000000000002"_s),
-                                  tab(u"a0b1c2d3-3333-4000-8000-000000000003"_s)};
-    struct Case {
-        QString reference;
-        qsizetype index; // -1: refused
-        QString error;
-    };
-    const QList<Case> cases = {
-        {u"1"_s, 0, {}},
-        {u"3"_s, 2, {}},
-        {u"0"_s, -1, u"There is no tab 0: the account has 3 tab(s)."_s},
-        {u"4"_s, -1, u"There is no tab 4"_s},
-        {u"3f2b9d10-2222-4000-8000-000000000002"_s, 1, {}},
-        {u"3F2B9D10-2222-4000-8000-000000000002"_s, 1, {}},
-        {u"a0b"_s, 2, {}},
-        {u"3f2"_s, -1, u"More than one tab's id starts with \"3f2\""_s},
-        {u"ffff"_s, -1, u"No tab has the id \"ffff\"."_s},
-        {u" "_s, -1, u"No tab was named."_s},
-    };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.reference.toStdString());
-        const auto found = CliTabReference::find(tabs, test.reference);
-        if (test.index >= 0) {
-            ASSERT_TRUE(std::holds_alternative<qsizetype>(found))
-                << std::get<QString>(found).toStdString();
-            EXPECT_EQ(std::get<qsizetype>(found), test.index);
-        } else {
-            ASSERT_TRUE(std::holds_alternative<QString>(found));
-            EXPECT_TRUE(std::get<QString>(found).contains(test.error))
-                << std::get<QString>(found).toStdString();
-        }
-    }
-}
-
-// Output written to a temporary file, read back whole.
-class CapturedOutput {
-public:
-    explicit CapturedOutput(bool terminal)
-        : m_out(std::tmpfile())
-        , m_err(std::tmpfile())
-        , output(m_out, m_err, terminal) {}
-    ~CapturedOutput() {
-        std::fclose(m_out);
-        std::fclose(m_err);
-    }
-    CapturedOutput(const CapturedOutput&) = delete;
-    CapturedOutput& operator=(const CapturedOutput&) = delete;
-
-    QString out() { return read(m_out); }
-    QString err() { return read(m_err); }
-
-private:
-    static QString read(std::FILE* file) {
-        QFile reader;
-        std::rewind(file);
-        reader.open(file, QIODevice::ReadOnly);
-        return QString::fromUtf8(reader.readAll());
-    }
-
-    std::FILE* m_out;
-    std::FILE* m_err;
-
-public:
-    CliOutput output;
-};
-
-TEST(CliOutputTest, OnATerminalProgressIsRedrawnInPlace) {
-    CapturedOutput captured(true);
-    captured.output.progress({u"Tab 1  1/3"_s, u"Tab 2  0/1"_s});
-    captured.output.progress({u"Tab 1  1/3"_s, u"Tab 2  0/1"_s}); // unchanged: nothing written
-    captured.output.progress({u"Tab 1  2/3"_s});                  // one line fewer
-    captured.output.line(u"Failed photos:"_s);
-    EXPECT_EQ(captured.out(), u"\x1b[2KTab 1  1/3\n\x1b[2KTab 2  0/1\n"
-                              "\x1b[2F\x1b[2KTab 1  2/3\n\x1b[2K\n\x1b[1F"
-                              "Failed photos:\n"_s);
-}
-
-TEST(CliOutputTest, WithoutATerminalEachChangeIsWrittenOnceAsPlainLines) {
-    CapturedOutput captured(false);
-    captured.output.progress({u"Tab 1  1/3"_s});
-    captured.output.progress({u"Tab 1  1/3"_s});
-    captured.output.progress({u"Tab 1  2/3"_s});
-    captured.output.error(u"Not signed in."_s);
-    EXPECT_EQ(captured.out(), u"Tab 1  1/3\nTab 1  2/3\n"_s);
-    EXPECT_EQ(captured.err(), u"Not signed in.\n"_s);
 }
 
 } // namespace

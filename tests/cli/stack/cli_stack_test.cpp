@@ -314,13 +314,23 @@ TEST_F(CliStackTest, BadArgumentsAndConfigurationExitWithUsage) {
         EXPECT_TRUE(result.out.isEmpty()) << result.describe();
     }
 
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(ZORVEK_CLI_EXECUTABLE),
-                  {u"--config"_s, home.path() + u"/missing.json"_s, u"whoami"_s});
-    const CliResult missing = finish(process);
+    // The configuration comes from --config, else from $ZORVEK_CONFIG, as for the window.
+    const auto runWith = [&](const QStringList& arguments, const QString& variable) {
+        QProcess process;
+        QProcessEnvironment withVariable = environment;
+        withVariable.insert(u"ZORVEK_CONFIG"_s, variable);
+        process.setProcessEnvironment(withVariable);
+        process.start(QStringLiteral(ZORVEK_CLI_EXECUTABLE), arguments);
+        return finish(process);
+    };
+    const QString missingFile = home.path() + u"/missing.json"_s;
+    const CliResult missing = runWith({u"--config"_s, missingFile, u"whoami"_s}, stack->configPath);
     EXPECT_EQ(missing.exitCode, 2) << missing.describe();
     EXPECT_TRUE(missing.err.contains(u"missing.json could not be read"_s)) << missing.describe();
+    const CliResult fromVariable = runWith({u"whoami"_s}, stack->configPath);
+    EXPECT_EQ(fromVariable.exitCode, 3) << fromVariable.describe();
+    const CliResult missingVariable = runWith({u"whoami"_s}, missingFile);
+    EXPECT_EQ(missingVariable.exitCode, 2) << missingVariable.describe();
 }
 
 TEST_F(CliStackTest, ASecondInstanceExitsWhileTheFirstHoldsTheData) {

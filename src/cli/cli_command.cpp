@@ -1,4 +1,4 @@
-#include "cli/cli_command_spec.h"
+#include "cli/cli_command.h"
 
 #include "cli/cli_account_commands.h"
 #include "cli/cli_tab_commands.h"
@@ -7,8 +7,8 @@ namespace zorvek {
 
 using namespace Qt::StringLiterals;
 
-const QList<CliCommandSpec>& cliCommands() {
-    static const QList<CliCommandSpec> commands = {
+const QList<CliCommand>& cliCommands() {
+    static const QList<CliCommand> commands = {
         {.name = u"login"_s,
          .synopsis = u"[--email EMAIL] [--password-stdin]"_s,
          .summary = u"Sign in with the account's email and password."_s,

@@ -14,7 +14,7 @@ struct CliRequest;
 // One entry of the command table: how the command is written, what it accepts, and the
 // coroutine that runs it. The parser checks everything the table states, so a handler gets only
 // well-formed requests.
-struct CliCommandSpec {
+struct CliCommand {
     // Completes with the exit code; a failure it cannot handle itself is thrown as CliFailure.
     using Handler = Task<int> (*)(CliSession& session, const CliRequest& request);
 
@@ -34,6 +34,6 @@ struct CliCommandSpec {
 };
 
 // Every command, in the order the usage lists them.
-const QList<CliCommandSpec>& cliCommands();
+const QList<CliCommand>& cliCommands();
 
 } // namespace zorvek
