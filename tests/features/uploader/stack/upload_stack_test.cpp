@@ -105,7 +105,9 @@ protected:
     }
 
     json quotaOfDemo() {
-        for (const json& account : admin->state().at("accounts")) {
+        // Held in a variable: a range-for over a member of a temporary reads freed memory.
+        const json state = admin->state();
+        for (const json& account : state.at("accounts")) {
             if (account.value("uid", std::string()) == session->demoUid().toStdString())
                 return account.at("quota");
         }

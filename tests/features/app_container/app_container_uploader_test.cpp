@@ -1,7 +1,7 @@
-#include "app/app_container.h"
 #include "core/async/sync_wait.h"
 #include "core/local/app_database.h"
 #include "core/local/tab_dao.h"
+#include "features/app_container/app_container.h"
 #include "features/uploader/uploader_fakes.h"
 
 #include <QDir>
