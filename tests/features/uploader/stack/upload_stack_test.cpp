@@ -64,6 +64,7 @@ protected:
     }
 
     json quotaOfDemo() {
+        // Held in a variable: a range-for over a member of a temporary reads freed memory.
         const json state = admin->state();
         for (const json& account : state.at("accounts")) {
             if (account.value("uid", std::string()) == session->demoUid().toStdString())
