@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/app_container.h"
 #include "core/platform/window_listener.h"
+#include "features/app_container/app_container.h"
 
 #include <QPointer>
 #include <QQuickItem>

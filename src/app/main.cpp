@@ -1,4 +1,3 @@
-#include "app/app_container.h"
 #include "app/app_engine.h"
 #include "core/config/settings_loader.h"
 #include "core/logging/log.h"
@@ -8,6 +7,7 @@
 #include "core/platform/instance_channel.h"
 #include "core/platform/instance_lock.h"
 #include "core/platform/window_service.h"
+#include "features/app_container/app_container.h"
 
 #include <QGuiApplication>
 #include <QIcon>

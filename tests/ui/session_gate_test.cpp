@@ -1,7 +1,7 @@
-#include "app/app_container.h"
 #include "app/app_engine.h"
 #include "core/platform/json_preferences_store.h"
 #include "core/platform/window_service.h"
+#include "features/app_container/app_container.h"
 #include "features/auth/controller/auth_controller.h"
 #include "features/auth/data/auth_repository.h"
 

@@ -5,6 +5,9 @@
 #include "core/local/sql_connection.h"
 #include "core/local/sqlite_temp_directory.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace zorvek {
 
 DatabaseSession::DatabaseSession(std::optional<QString> filePath, QString tempFolder)
@@ -20,6 +23,10 @@ SqlConnection& DatabaseSession::connection() {
         throw DatabaseError("Unable to get application documents directory");
     if (!m_connection) {
         useSqliteTempDirectory(m_tempFolder);
+        // A fresh account (a server's user, say) may have no Documents folder yet.
+        const QString folder = QFileInfo(*m_filePath).absolutePath();
+        if (!QDir().mkpath(folder))
+            throw DatabaseError("Unable to create the folder " + folder.toStdString());
         auto opened = std::make_unique<SqlConnection>(*m_filePath);
         SchemaMigration::run(*opened);
         m_connection = std::move(opened);

@@ -2,6 +2,9 @@
 #include "core/local/tab_dao.h"
 #include "store_fixture.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <stdexcept>
 
 namespace zorvek::test {
@@ -48,6 +51,13 @@ TEST_F(AppDatabaseTest, OperationsIssuedWithoutWaitingRunAndCompleteInIssueOrder
                 << "a read sees exactly the writes issued before it";
         }
     }
+}
+
+TEST_F(AppDatabaseTest, AnAccountWithoutADocumentsFolderGetsOneAtTheFirstOperation) {
+    ASSERT_TRUE(QDir(documents()).removeRecursively());
+    await(db().tabDao().insertTab(newTab(1)));
+    EXPECT_TRUE(QFileInfo::exists(file()));
+    EXPECT_EQ(await(db().tabDao().getTabsByAccount(QStringLiteral("acc"))).size(), 1u);
 }
 
 TEST_F(AppDatabaseTest, CloseFinishesWhatWasIssuedThenRefusesFurtherOperations) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/app_container.h"
 #include "core/async/lifetime.h"
 #include "core/async/task.h"
+#include "features/app_container/app_container.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_container.h"
+#include "features/app_container/app_container.h"
 
 #include <QObject>
 #include <QPointer>

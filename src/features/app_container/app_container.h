@@ -9,6 +9,10 @@
 #include "core/platform/preferences_store.h"
 #include "core/platform/window_service.h"
 #include "features/uploader/controller/tab_upload_queue.h"
+#include "features/uploader/controller/upload_slot_coordinator.h"
+#include "features/uploader/controller/uploader_controller.h"
+#include "features/uploader/data/album_settings_source.h"
+#include "features/uploader/data/photo_uploader.h"
 #include "features/watcher/controller/watcher_controller.h"
 #include "features/watcher/data/file_dialogs.h"
 #include "features/watcher/data/file_dialogs_relay.h"
@@ -19,7 +23,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QtQmlIntegration>
 
 #include <memory>
 
@@ -31,26 +34,30 @@ class ApiService;
 class AppDatabase;
 class AuthController;
 class AuthRepository;
+class EventSettingsRepository;
 class EventsSectionsRepository;
 class HttpClient;
+class ImageProcessor;
 class ImportScheduler;
 class QtWindowService;
 class UserController;
 class UserRepository;
+class TempFileUploader;
 class ThumbnailService;
+class UploadRepository;
+class WatcherRepository;
 class WorkspaceController;
 
 // The object graph of one run: owns every application-wide service and controller, each created
 // on first use and kept until the container goes. There are no global instances; the program
 // makes one container and hands it to the QML root, and a test makes its own, with fakes where
-// it needs them (Overrides). UI thread only.
+// it needs them (Overrides). UI thread only. Nothing here needs a window or QML: the command line
+// builds the same graph, and the QML module publishes the type from its own side.
 //
 // Per tab, keyed by the tab's id: the tab's watcher and upload queue controllers, made on first
 // use and disposed only by dispose(tabId) (closing the tab) or, at sign-out, all together.
 class AppContainer final : public QObject, public TabControllerDisposer {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The program's entry makes the container and hands it to the root.")
 
 public:
     // Replacements for services that would otherwise be made from the paths.
@@ -62,10 +69,13 @@ public:
         Clock clock;
         // The thumbnail workers' pixel work.
         ImageWorkFactory imageWorkFactory;
-        // The per-tab controllers. By default each tab's watcher is a WatcherController over
-        // this container's services; the uploader is the plain per-tab lifetime.
+        // The upload of one photo and the albums' size limits the upload queues use.
+        std::unique_ptr<PhotoUploader> photoUploader;
+        std::unique_ptr<AlbumSettingsSource> albumSettingsSource;
+        // The per-tab controllers. By default each tab's watcher is a WatcherController and its
+        // upload queue an UploaderController, both over this container's services.
         PerTabControllerMap<WatcherController>::Factory watcherFactory;
-        PerTabControllerMap<PerTabController>::Factory uploaderFactory;
+        PerTabControllerMap<UploaderController>::Factory uploaderFactory;
         // The file and folder choosers; by default a relay that answers nothing until the GUI
         // attaches its dialogs (provideFileDialogs).
         std::unique_ptr<FileDialogs> fileDialogs;
@@ -87,6 +97,8 @@ public:
     AuthController& authController();
     AppDatabase& database();
     ThumbnailService& thumbnailService();
+    // The folder subscriptions of every tab's watcher controller.
+    WatcherRepository& watcherRepository();
     WorkspaceController& workspaceController();
     ImportScheduler& importScheduler();
     FileDialogs& fileDialogs();
@@ -97,9 +109,7 @@ public:
 
     // The tab's controllers, made on first use.
     std::shared_ptr<WatcherController> watcher(const QString& tabId);
-    std::shared_ptr<PerTabController> uploader(const QString& tabId);
-    // What the tab's watcher hands its photos to: the tab's upload queue controller.
-    TabUploadQueue& tabUploadQueue(const QString& tabId);
+    std::shared_ptr<UploaderController> uploader(const QString& tabId);
     // Disposes the tab's watcher, then its upload queue; asking again makes new ones.
     void dispose(const QString& tabId) { disposeTab(tabId); }
     void disposeTab(const QString& tabId) override;
@@ -113,6 +123,18 @@ public:
     UserRepository& userRepository();
     UserController& userController();
     EventsSectionsRepository& eventsSectionsRepository();
+
+    // The upload pipeline: album settings, the resize workers, the bucket and the upload of one
+    // photo that runs them in turn.
+    EventSettingsRepository& eventSettingsRepository();
+    ImageProcessor& imageProcessor();
+    TempFileUploader& tempFileUploader();
+    UploadRepository& uploadRepository();
+    // The six upload slots all tabs share.
+    UploadSlotCoordinator& uploadSlotCoordinator();
+    // What the upload queues upload with and read album limits from.
+    PhotoUploader& photoUploader();
+    AlbumSettingsSource& albumSettingsSource();
 
     // Points the window service at the program's main window once QML has made it. Does
     // nothing for a window service given as an override.
@@ -134,17 +156,24 @@ private:
     std::unique_ptr<AuthRepository> m_authRepository;
     std::unique_ptr<UserRepository> m_userRepository;
     std::unique_ptr<EventsSectionsRepository> m_eventsSectionsRepository;
+    std::unique_ptr<EventSettingsRepository> m_eventSettingsRepository;
     ImageWorkFactory m_imageWorkFactory;
+    std::unique_ptr<ImageProcessor> m_imageProcessor;
+    std::unique_ptr<TempFileUploader> m_tempFileUploader;
+    std::unique_ptr<UploadRepository> m_uploadRepository;
     std::unique_ptr<AppDatabase> m_database;
     std::unique_ptr<ThumbnailService> m_thumbnailService;
+    std::unique_ptr<UploadSlotCoordinator> m_uploadSlotCoordinator;
+    std::unique_ptr<PhotoUploader> m_photoUploader;
+    std::unique_ptr<AlbumSettingsSource> m_albumSettingsSource;
+    std::unique_ptr<WatcherRepository> m_watcherRepository;
     std::unique_ptr<ImportScheduler> m_importScheduler;
     FileDialogsRelay m_fileDialogsRelay;
     std::unique_ptr<FileDialogs> m_fileDialogs; // an override, when given
     std::unique_ptr<FolderWatchSource> m_folderWatchSource;
-    std::unique_ptr<TabUploadQueue> m_uploadQueueStandIn;
     // Destroyed before the services (declared after them): controllers hold references to them,
     // and AuthController to UserController. The watchers go before the uploaders they feed.
-    PerTabControllerMap<PerTabController> m_uploaders;
+    PerTabControllerMap<UploaderController> m_uploaders;
     PerTabControllerMap<WatcherController> m_watchers;
     std::unique_ptr<UserController> m_userController;
     std::unique_ptr<AuthController> m_authController;

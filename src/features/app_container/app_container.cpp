@@ -1,7 +1,6 @@
-#include "app/app_container.h"
+#include "features/app_container/app_container.h"
 
 #include "core/local/app_database.h"
-#include "core/logging/log.h"
 #include "core/network/api_service.h"
 #include "core/network/http_client.h"
 #include "core/platform/data_protection.h"
@@ -11,84 +10,22 @@
 #include "features/auth/controller/auth_request_hook.h"
 #include "features/auth/data/auth_repository.h"
 #include "features/events/data/events_sections_repository.h"
+#include "features/uploader/data/event_settings_repository.h"
+#include "features/uploader/data/image_processor.h"
+#include "features/uploader/data/s3_upload_service.h"
+#include "features/uploader/data/temp_file_uploader.h"
+#include "features/uploader/data/upload_repository.h"
 #include "features/user/controller/user_controller.h"
 #include "features/user/data/user_repository.h"
 #include "features/watcher/data/import_scheduler.h"
 #include "features/watcher/data/thumbnail_service.h"
+#include "features/watcher/data/watcher_repository.h"
 #include "features/workspace/controller/workspace_controller.h"
-
-#include <QObject>
-#include <QTimer>
 
 #include <chrono>
 #include <utility>
 
 namespace zorvek {
-
-namespace {
-
-PerTabControllerMap<PerTabController>::Factory
-orPlainLifetime(PerTabControllerMap<PerTabController>::Factory factory) {
-    if (factory)
-        return factory;
-    return [](const QString& tabId) { return std::make_shared<PerTabController>(tabId); };
-}
-
-// Stands in for the tab's upload queue while the graph has no upload queue controller: photos
-// are stored and listed, and each one that would have been queued leaves a line saying so.
-class UploadQueueNotInBuild final : public TabUploadQueue {
-public:
-    void enqueue(const DetectedFile& photo) override {
-        m_log.warning(
-            QStringLiteral("No upload queue in this build; not queued: %1").arg(photo.path));
-    }
-    void restoreFailed(const QList<DetectedFile>& photos) override {
-        m_log.warning(
-            QStringLiteral("No upload queue in this build; %1 failed photo(s) not offered "
-                           "for retry")
-                .arg(photos.size()));
-    }
-    void reseedForAlbum(const QList<DetectedFile>& photos) override {
-        m_log.warning(
-            QStringLiteral("No upload queue in this build; %1 photo(s) not queued for the album")
-                .arg(photos.size()));
-    }
-
-private:
-    Log m_log{u"WatcherController"};
-};
-
-// Stands in for the platform's directory watcher while it is not in the build: every
-// subscription reports on its stream, from the event loop, that the folder cannot be followed,
-// which the watcher shows as a lost connection. Photos already in the folder are still imported
-// by the scan.
-class FolderWatchingNotInBuild final : public FolderWatchSource {
-    class Subscription final : public FolderSubscription {
-    public:
-        explicit Subscription(FolderEventHandlers handlers)
-            : m_context(std::make_unique<QObject>()) {
-            QTimer::singleShot(0, m_context.get(), [handlers = std::move(handlers)] {
-                if (handlers.onError)
-                    handlers.onError(QStringLiteral("no directory watcher in this build"));
-            });
-        }
-        Task<void> cancel() override {
-            m_context.reset();
-            co_return;
-        }
-
-    private:
-        std::unique_ptr<QObject> m_context; // its end drops the queued report
-    };
-
-public:
-    std::unique_ptr<FolderSubscription> watch(const QString&,
-                                              FolderEventHandlers handlers) override {
-        return std::make_unique<Subscription>(std::move(handlers));
-    }
-};
-
-} // namespace
 
 AppContainer::AppContainer(Settings settings, AppPaths paths, Overrides overrides, QObject* parent)
     : QObject(parent)
@@ -100,9 +37,17 @@ AppContainer::AppContainer(Settings settings, AppPaths paths, Overrides override
     , m_clock(overrides.clock ? std::move(overrides.clock) : systemClock())
     , m_apiConstants(m_settings.service.gatewayBaseUrl, m_settings.service.relayUrl)
     , m_imageWorkFactory(std::move(overrides.imageWorkFactory))
+    , m_photoUploader(std::move(overrides.photoUploader))
+    , m_albumSettingsSource(std::move(overrides.albumSettingsSource))
     , m_fileDialogs(std::move(overrides.fileDialogs))
     , m_folderWatchSource(std::move(overrides.folderWatchSource))
-    , m_uploaders(orPlainLifetime(std::move(overrides.uploaderFactory)))
+    , m_uploaders(overrides.uploaderFactory ? std::move(overrides.uploaderFactory)
+                                            : [this](const QString& tabId) {
+                                                  return std::make_shared<UploaderController>(
+                                                      tabId, uploadSlotCoordinator(),
+                                                      photoUploader(), albumSettingsSource(),
+                                                      database());
+                                              })
     , m_watchers(overrides.watcherFactory
                      ? std::move(overrides.watcherFactory)
                      : [this](const QString& tabId) { return makeWatcher(tabId); }) {}
@@ -189,6 +134,37 @@ EventsSectionsRepository& AppContainer::eventsSectionsRepository() {
     return *m_eventsSectionsRepository;
 }
 
+EventSettingsRepository& AppContainer::eventSettingsRepository() {
+    if (!m_eventSettingsRepository)
+        m_eventSettingsRepository =
+            std::make_unique<EventSettingsRepository>(apiService(), m_apiConstants);
+    return *m_eventSettingsRepository;
+}
+
+ImageProcessor& AppContainer::imageProcessor() {
+    if (!m_imageProcessor) {
+        ImageWorkFactory factory = m_imageWorkFactory;
+        if (!factory)
+            factory = createImageWork;
+        m_imageProcessor = std::make_unique<ImageProcessor>(std::move(factory));
+    }
+    return *m_imageProcessor;
+}
+
+TempFileUploader& AppContainer::tempFileUploader() {
+    if (!m_tempFileUploader) {
+        m_tempFileUploader = std::make_unique<S3UploadService>(m_settings.s3);
+    }
+    return *m_tempFileUploader;
+}
+
+UploadRepository& AppContainer::uploadRepository() {
+    if (!m_uploadRepository)
+        m_uploadRepository = std::make_unique<UploadRepository>(tempFileUploader(), apiService(),
+                                                                m_apiConstants, imageProcessor());
+    return *m_uploadRepository;
+}
+
 AppDatabase& AppContainer::database() {
     if (!m_database)
         m_database = std::make_unique<AppDatabase>(m_paths);
@@ -203,6 +179,12 @@ ThumbnailService& AppContainer::thumbnailService() {
         m_thumbnailService = std::make_unique<ThumbnailService>(m_paths, std::move(factory));
     }
     return *m_thumbnailService;
+}
+
+WatcherRepository& AppContainer::watcherRepository() {
+    if (!m_watcherRepository)
+        m_watcherRepository = std::make_unique<WatcherRepository>();
+    return *m_watcherRepository;
 }
 
 WorkspaceController& AppContainer::workspaceController() {
@@ -230,15 +212,31 @@ void AppContainer::provideFileDialogs(FileDialogs* dialogs) {
 }
 
 FolderWatchSource& AppContainer::folderWatchSource() {
-    if (!m_folderWatchSource) {
-        // The one line to switch to WatcherRepository once the platform's watcher is built in.
-        m_folderWatchSource = std::make_unique<FolderWatchingNotInBuild>();
-    }
-    return *m_folderWatchSource;
+    if (m_folderWatchSource)
+        return *m_folderWatchSource;
+    return watcherRepository();
 }
 
 std::shared_ptr<WatcherController> AppContainer::watcher(const QString& tabId) {
     return m_watchers.get(tabId);
+}
+
+UploadSlotCoordinator& AppContainer::uploadSlotCoordinator() {
+    if (!m_uploadSlotCoordinator)
+        m_uploadSlotCoordinator = std::make_unique<UploadSlotCoordinator>();
+    return *m_uploadSlotCoordinator;
+}
+
+PhotoUploader& AppContainer::photoUploader() {
+    if (m_photoUploader)
+        return *m_photoUploader;
+    return uploadRepository();
+}
+
+AlbumSettingsSource& AppContainer::albumSettingsSource() {
+    if (m_albumSettingsSource)
+        return *m_albumSettingsSource;
+    return eventSettingsRepository();
 }
 
 std::shared_ptr<WatcherController> AppContainer::makeWatcher(const QString& tabId) {
@@ -246,22 +244,12 @@ std::shared_ptr<WatcherController> AppContainer::makeWatcher(const QString& tabI
         tabId, WatcherController::Services{.database = database(),
                                            .thumbnails = thumbnailService(),
                                            .imports = importScheduler(),
-                                           .uploadQueue = tabUploadQueue(tabId),
+                                           .uploadQueue = *uploader(tabId),
                                            .folderWatch = folderWatchSource(),
                                            .dialogs = fileDialogs()});
 }
 
-TabUploadQueue& AppContainer::tabUploadQueue(const QString& tabId) {
-    // Until uploader() makes upload queue controllers this finds none and the stand-in is used;
-    // then this becomes `return *uploader(tabId);`.
-    if (auto* queue = dynamic_cast<TabUploadQueue*>(uploader(tabId).get()))
-        return *queue;
-    if (!m_uploadQueueStandIn)
-        m_uploadQueueStandIn = std::make_unique<UploadQueueNotInBuild>();
-    return *m_uploadQueueStandIn;
-}
-
-std::shared_ptr<PerTabController> AppContainer::uploader(const QString& tabId) {
+std::shared_ptr<UploaderController> AppContainer::uploader(const QString& tabId) {
     return m_uploaders.get(tabId);
 }
 

@@ -1,0 +1,58 @@
+#include "cli/cli_command_spec.h"
+
+#include "cli/cli_account_commands.h"
+#include "cli/cli_tab_commands.h"
+
+namespace zorvek {
+
+using namespace Qt::StringLiterals;
+
+const QList<CliCommandSpec>& cliCommands() {
+    static const QList<CliCommandSpec> commands = {
+        {.name = u"login"_s,
+         .synopsis = u"[--email EMAIL] [--password-stdin]"_s,
+         .summary = u"Sign in with the account's email and password."_s,
+         .options = {u"email"_s, u"password-stdin"_s},
+         .needsUser = false,
+         .run = &CliAccountCommands::login},
+        {.name = u"logout"_s,
+         .summary = u"Sign out and clear the account's tabs on this computer."_s,
+         .needsUser = false,
+         .run = &CliAccountCommands::logout},
+        {.name = u"whoami"_s,
+         .synopsis = u"[--json]"_s,
+         .summary = u"Show who is signed in."_s,
+         .options = {u"json"_s},
+         .run = &CliAccountCommands::whoami},
+        {.name = u"albums"_s,
+         .synopsis = u"[--search TEXT] [--json]"_s,
+         .summary = u"List the account's albums and their sections."_s,
+         .options = {u"search"_s, u"json"_s},
+         .run = &CliTabCommands::albums},
+        {.name = u"tabs"_s,
+         .synopsis = u"[--json]"_s,
+         .summary = u"List the tabs: position, id and album."_s,
+         .options = {u"json"_s},
+         .run = &CliTabCommands::tabs},
+        {.name = u"tab new"_s, .summary = u"Add a tab."_s, .run = &CliTabCommands::tabNew},
+        {.name = u"tab album"_s,
+         .synopsis = u"TAB --album ID --section ID"_s,
+         .summary = u"Choose the album and section the tab uploads to."_s,
+         .options = {u"album"_s, u"section"_s},
+         .requiredOptions = {u"album"_s, u"section"_s},
+         .argumentNames = {u"TAB"_s},
+         .minArguments = 1,
+         .maxArguments = 1,
+         .run = &CliTabCommands::tabAlbum},
+        {.name = u"status"_s,
+         .synopsis = u"[TAB] [--json]"_s,
+         .summary = u"Count each tab's photos by outcome and list the failed ones."_s,
+         .options = {u"json"_s},
+         .argumentNames = {u"TAB"_s},
+         .maxArguments = 1,
+         .run = &CliTabCommands::status},
+    };
+    return commands;
+}
+
+} // namespace zorvek

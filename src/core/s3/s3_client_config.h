@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <optional>
+
+namespace zorvek {
+
+// Where an S3Client sends its calls and how it signs them.
+//
+// Without an endpoint the bucket is addressed at AWS's regional endpoint, by virtual host
+// (https://{bucket}.s3.{region}.amazonaws.com/{key}) or, with pathStyle, by path
+// (https://s3.{region}.amazonaws.com/{bucket}/{key}). With an endpoint (a local S3 server) the
+// address is {endpoint}/{bucket}/{key} with pathStyle, or the bucket as a sub-domain of the
+// endpoint's host without.
+struct S3ClientConfig {
+    QString bucket;
+    QString region;
+    QString accessKeyId;
+    QString secretAccessKey;
+    std::optional<QUrl> endpoint;
+    bool pathStyle = false;
+    // A call that sends and receives nothing for this long fails.
+    std::chrono::milliseconds transferTimeout{std::chrono::seconds(60)};
+};
+
+} // namespace zorvek

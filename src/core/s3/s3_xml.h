@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/s3/s3_completed_part.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+#include <stdexcept>
+
+// The XML documents of the S3 REST protocol, read with QXmlStreamReader. Element names are
+// compared without their namespace (S3 puts its documents in
+// "http://s3.amazonaws.com/doc/2006-03-01/", error documents in none).
+namespace zorvek::s3 {
+
+struct ErrorDocument {
+    QString code;
+    QString message;
+};
+
+// An answer that does not hold the document the operation expects; what() says why.
+class UnexpectedAnswer : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The code and message of an <Error> document, or nothing when the body is not one (not XML,
+// another root, no <Code>).
+std::optional<ErrorDocument> parseErrorDocument(QByteArrayView xml);
+
+// The text of the element `field` directly under the root element `root`, e.g. ("UploadId",
+// "InitiateMultipartUploadResult"). Throws UnexpectedAnswer when the body is not well-formed XML,
+// has another root, or lacks the element or leaves it empty.
+QString readResultField(QByteArrayView xml, QStringView root, QStringView field);
+
+// Checks that the body is a well-formed document whose root element is `root`; throws
+// UnexpectedAnswer otherwise.
+void expectDocument(QByteArrayView xml, QStringView root);
+
+// The body of CompleteMultipartUpload: the parts in the order given.
+QByteArray completeMultipartUploadBody(const QList<S3CompletedPart>& parts);
+
+} // namespace zorvek::s3

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/async/task.h"
+#include "features/uploader/controller/tab_upload_queue.h"
+#include "features/uploader/data/models/upload_queue_state.h"
+#include "features/watcher/data/detected_file.h"
+#include "features/workspace/controller/per_tab_controller.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace zorvek {
+
+class AlbumSettingsSource;
+class AppDatabase;
+class PhotoUploader;
+class UploadSlotCoordinator;
+
+namespace detail {
+struct UploadQueueShared;
+}
+
+// The upload queue of one tab: the photos waiting, uploading, done or failed in this run.
+//
+// - It registers with the slot coordinator under its tab id when made, asks for as many slots
+//   as it has waiting tasks (none while the storage allowance is used up), and starts one upload
+//   per granted slot, oldest waiting task first. Each upload reads the tab's album and section
+//   from the store, the album's size limit (one request per album, kept even when it failed),
+//   runs the photo upload and records "success" or "failed" in the album's record of the photo.
+// - The state is replaced whole and stateChanged() follows; nothing is retried without the user.
+// - dispose() unregisters from the coordinator. Uploads that run then (or when the controller is
+//   destroyed) carry on without it: they finish, record their outcome and give their slot back,
+//   which happens exactly once per grant on every path. From dispose() on the state stays as it
+//   is and the operations do nothing.
+// - A failure that cannot even be recorded goes to the uncaught-error handler. UI thread only.
+class UploaderController final : public PerTabController, public TabUploadQueue {
+    Q_OBJECT
+
+public:
+    // Microseconds since the epoch: task ids, and (in milliseconds) when a photo was uploaded.
+    using MicrosClock = std::function<qint64()>;
+
+    // `clock` empty: the system clock.
+    UploaderController(QString tabId, UploadSlotCoordinator& slotCoordinator,
+                       PhotoUploader& uploader, AlbumSettingsSource& albumSettings,
+                       AppDatabase& database, MicrosClock clock = {}, QObject* parent = nullptr);
+    ~UploaderController() override;
+
+    const UploadQueueState& state() const noexcept { return m_state; }
+
+    void enqueue(const DetectedFile& photo) override;
+    void restoreFailed(const QList<DetectedFile>& photos) override;
+    void reseedForAlbum(const QList<DetectedFile>& photos) override;
+    // Sends the photo's failed task again; clears the storage-full stop.
+    void retry(const QString& path);
+    // Sends every failed task again; clears the storage-full stop.
+    void retryAllFailed();
+    // Drops the photos' tasks; uploads already running for them finish and record their outcome.
+    void removeTasks(const QStringList& paths);
+
+signals:
+    void stateChanged();
+
+protected:
+    void onDispose() override;
+
+private:
+    void setState(UploadQueueState next);
+    void _updateDemand();
+    void _onSlotGranted();
+    Task<void> _upload(UploadTask task);
+    // Replaces every task with `task`'s id by it; a task no longer queued is not put back.
+    void _patchTask(const UploadTask& task);
+    // The queue with that replacement, or nothing when no task has that id.
+    std::optional<QList<UploadTask>> _patched(const UploadTask& task) const;
+    void _markFailed(const UploadTask& task, const std::exception_ptr& error);
+
+    std::shared_ptr<detail::UploadQueueShared> m_shared;
+    UploadQueueState m_state;
+};
+
+} // namespace zorvek

@@ -1,0 +1,189 @@
+// The client against a scripted HTTP server: what goes on the wire, and how each kind of answer
+// becomes a result or an S3Error. The signatures themselves are checked against AWS's signer in
+// sigv4_signer_test.cpp and by the local stack's S3 front in the stack tests.
+#include "core/async/sync_wait.h"
+#include "core/s3/s3_client.h"
+#include "core/s3/s3_error.h"
+#include "core/s3/sigv4_signer.h"
+#include "support/fake_http_server.h"
+#include "support/qt_printers.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace zorvek {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+using test::FakeHttpServer;
+using test::FakeResponse;
+
+S3ClientConfig configFor(const QUrl& endpoint) {
+    return S3ClientConfig{.bucket = u"zorvek-upload-temp"_s,
+                          .region = u"ap-southeast-1"_s,
+                          .accessKeyId = u"AKIAEXAMPLEEXAMPLE00"_s,
+                          .secretAccessKey = u"wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY"_s,
+                          .endpoint = endpoint,
+                          .pathStyle = true};
+}
+
+template <typename T>
+std::optional<S3Error> failureOf(Task<T> task) {
+    try {
+        syncWait(std::move(task), 20s);
+    } catch (const S3Error& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+TEST(S3ClientTest, PutSendsTheWholeBodySignedAndNothingElse) {
+    FakeHttpServer server;
+    server.respondWith(FakeResponse::text(200, {}, {}));
+    S3Client client(configFor(server.baseUrl()));
+    const QByteArray body = "\xff\xd8 photo bytes";
+    syncWait(client.putObject(u"temp/prod/a b+c#d.jpg"_s, body), 20s);
+
+    ASSERT_EQ(server.requests().size(), 1);
+    const test::RecordedRequest& request = server.requests().front();
+    EXPECT_EQ(request.method, "PUT");
+    EXPECT_EQ(request.path, u"/zorvek-upload-temp/temp/prod/a b+c#d.jpg"_s);
+    EXPECT_TRUE(request.rawQuery.isEmpty());
+    EXPECT_EQ(request.body, body);
+    EXPECT_EQ(request.header("content-length"), QByteArray::number(body.size()));
+    EXPECT_EQ(request.header("host"), server.baseUrl().authority().toUtf8());
+    EXPECT_EQ(request.header("x-amz-content-sha256"), Sigv4Signer::payloadHash(body));
+    const QByteArray date = request.header("x-amz-date");
+    EXPECT_TRUE(
+        QRegularExpression(u"^\\d{8}T\\d{6}Z$"_s).match(QString::fromLatin1(date)).hasMatch());
+    EXPECT_TRUE(request.header("authorization")
+                    .startsWith("AWS4-HMAC-SHA256 Credential=AKIAEXAMPLEEXAMPLE00/" + date.left(8) +
+                                "/ap-southeast-1/s3/aws4_request, "
+                                "SignedHeaders=host;x-amz-content-sha256;x-amz-date, Signature="));
+    for (const char* absent : {"content-type", "content-md5", "x-amz-acl", "x-amz-checksum-sha256",
+                               "x-amz-storage-class"})
+        EXPECT_FALSE(request.hasHeader(absent)) << absent;
+}
+
+struct AnswerCase {
+    const char* name;
+    std::function<Task<void>(S3Client&)> call;
+    FakeResponse answer;
+    S3Error::Kind kind;
+    const char* text; // the whole text form, or its start when `prefixOnly`
+    bool prefixOnly;
+    const char* code;
+    std::optional<int> status;
+};
+
+Task<void> createUpload(S3Client& client) {
+    Task<QString> creating = client.createMultipartUpload(u"temp/prod/a.jpg"_s);
+    co_await std::move(creating);
+}
+
+Task<void> uploadFirstPart(S3Client& client) {
+    auto buffer = std::make_shared<const QByteArray>(QByteArray(16, 'x'));
+    Task<QString> uploading =
+        client.uploadPart(u"temp/prod/a.jpg"_s, u"id"_s, 1, ByteSlice(buffer, 0, 16));
+    co_await std::move(uploading);
+}
+
+Task<void> complete(S3Client& client) {
+    return client.completeMultipartUpload(u"temp/prod/a.jpg"_s, u"id"_s,
+                                          {{.partNumber = 1, .etag = u"\"e\""_s}});
+}
+
+Task<void> put(S3Client& client) {
+    return client.putObject(u"temp/prod/a.jpg"_s, "x");
+}
+
+TEST(S3ClientTest, EveryUnusableAnswerIsAnS3ErrorThatSaysWhy) {
+    const AnswerCase cases[] = {
+        {"refusal", put,
+         FakeResponse::text(403,
+                            "<Error><Code>SignatureDoesNotMatch</Code><Message>The request "
+                            "signature we calculated does not match</Message></Error>",
+                            "application/xml"),
+         S3Error::Kind::service,
+         "Exception: S3 PutObject failed: SignatureDoesNotMatch (403): The request signature we "
+         "calculated does not match",
+         false, "SignatureDoesNotMatch", 403},
+        {"failing status without a document", put,
+         FakeResponse::text(502, "<html>Bad gateway</html>"), S3Error::Kind::service,
+         "Exception: S3 PutObject failed: HTTP status 502, without an S3 error document", false, "",
+         502},
+        {"no upload id", createUpload,
+         FakeResponse::text(200,
+                            "<InitiateMultipartUploadResult><Key>k</Key>"
+                            "</InitiateMultipartUploadResult>",
+                            "application/xml"),
+         S3Error::Kind::malformed,
+         "Exception: S3 CreateMultipartUpload failed: the answer holds no UploadId", false, "",
+         200},
+        {"initiation that is not XML", createUpload, FakeResponse::text(200, "OK"),
+         S3Error::Kind::malformed,
+         "Exception: S3 CreateMultipartUpload failed: the answer is not well-formed XML: ", true,
+         "", 200},
+        {"part without an ETag", uploadFirstPart, FakeResponse::text(200, {}, {}),
+         S3Error::Kind::malformed,
+         "Exception: S3 UploadPart failed: the answer for part 1 holds no ETag", false, "", 200},
+        {"completion that failed after all", complete,
+         FakeResponse::text(200,
+                            "<?xml version=\"1.0\"?>\n<Error><Code>InternalError</Code><Message>"
+                            "We encountered an internal error. Please try again.</Message></Error>",
+                            "application/xml"),
+         S3Error::Kind::service,
+         "Exception: S3 CompleteMultipartUpload failed: InternalError (200): We encountered an "
+         "internal error. Please try again.",
+         false, "InternalError", 200},
+        {"completion with an empty answer", complete, FakeResponse::text(200, {}, {}),
+         S3Error::Kind::malformed,
+         "Exception: S3 CompleteMultipartUpload failed: the answer is not well-formed XML: ", true,
+         "", 200},
+        {"dropped connection", put, FakeResponse::drop(), S3Error::Kind::transport,
+         "Exception: S3 PutObject failed: no answer from the storage service (", true, "",
+         std::nullopt},
+    };
+    for (const AnswerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHttpServer server;
+        server.respondWith(c.answer);
+        S3Client client(configFor(server.baseUrl()));
+        const std::optional<S3Error> error = failureOf(c.call(client));
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->kind(), c.kind);
+        if (c.prefixOnly)
+            EXPECT_TRUE(std::string(error->what()).starts_with(c.text)) << error->what();
+        else
+            EXPECT_STREQ(error->what(), c.text);
+        EXPECT_EQ(error->code(), QString::fromUtf8(c.code));
+        EXPECT_EQ(error->httpStatus(), c.status);
+    }
+}
+
+TEST(S3ClientTest, NoServerOrASilentOneIsATransportError) {
+    S3Client refused(configFor(QUrl(u"http://127.0.0.1:%1"_s.arg(test::closedPort()))));
+    const std::optional<S3Error> refusal = failureOf(put(refused));
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(refusal->kind(), S3Error::Kind::transport);
+    EXPECT_STREQ(refusal->what(),
+                 "Exception: S3 PutObject failed: no answer from the storage service "
+                 "(Connection refused)");
+
+    FakeHttpServer server;
+    server.respondWith(FakeResponse::silent());
+    S3ClientConfig config = configFor(server.baseUrl());
+    config.transferTimeout = 300ms;
+    S3Client waiting(config);
+    const std::optional<S3Error> silence = failureOf(put(waiting));
+    ASSERT_TRUE(silence.has_value());
+    EXPECT_STREQ(silence->what(), "Exception: S3 PutObject failed: no answer from the storage "
+                                  "service (nothing was sent or received for 0.3 s)");
+}
+
+} // namespace
+} // namespace zorvek

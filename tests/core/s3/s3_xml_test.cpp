@@ -1,0 +1,111 @@
+#include "core/s3/s3_xml.h"
+#include "support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+namespace zorvek {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+struct ErrorCase {
+    const char* name;
+    const char* body;
+    const char* code; // nullptr: not an error document
+    const char* message;
+};
+
+TEST(S3XmlTest, ErrorDocumentsGiveTheirCodeAndMessage) {
+    const ErrorCase cases[] = {
+        {"S3's own", R"(<?xml version="1.0" encoding="UTF-8"?>
+<Error><Code>SignatureDoesNotMatch</Code><Message>The request signature we calculated does not match</Message><StringToSign>AWS4-HMAC-SHA256
+20150830T123600Z</StringToSign><RequestId>4442587FB7D0A2F9</RequestId></Error>)",
+         "SignatureDoesNotMatch", "The request signature we calculated does not match"},
+        {"escaped text and a namespace",
+         R"(<Error xmlns="http://s3.amazonaws.com/doc/2006-03-01/"><Code> NoSuchUpload </Code><Message>Upload &amp; parts &lt;gone&gt;</Message></Error>)",
+         "NoSuchUpload", "Upload & parts <gone>"},
+        {"no message", "<Error><Code>SlowDown</Code></Error>", "SlowDown", ""},
+        {"padded with whitespace",
+         "\n  \n<?xml version=\"1.0\"?><Error><Code>InternalError</Code></Error>", "InternalError",
+         ""},
+        {"nested elements are not fields",
+         "<Error><Code>InvalidPart</Code><Details><Code>x</Code></Details><Message>m</Message></"
+         "Error>",
+         "InvalidPart", "m"},
+        {"no code", "<Error><Message>m</Message></Error>", nullptr, nullptr},
+        {"empty code", "<Error><Code></Code></Error>", nullptr, nullptr},
+        {"another root",
+         "<InitiateMultipartUploadResult><Code>x</Code></InitiateMultipartUploadResult>", nullptr,
+         nullptr},
+        {"html", "<html><body><h1>502 Bad Gateway</h1></body></html>", nullptr, nullptr},
+        {"cut short", "<Error><Code>InternalError</Code><Message>We encountered", nullptr, nullptr},
+        {"not XML", "Service Unavailable", nullptr, nullptr},
+        {"empty", "", nullptr, nullptr},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<s3::ErrorDocument> document = s3::parseErrorDocument(c.body);
+        if (c.code == nullptr) {
+            EXPECT_FALSE(document.has_value());
+            continue;
+        }
+        ASSERT_TRUE(document.has_value());
+        EXPECT_EQ(document->code, QString::fromUtf8(c.code));
+        EXPECT_EQ(document->message, QString::fromUtf8(c.message));
+    }
+}
+
+struct FieldCase {
+    const char* name;
+    const char* body;
+    const char* uploadId; // nullptr: refused
+    const char* reason;   // the start of the refusal
+};
+
+TEST(S3XmlTest, UploadIdIsReadOrItsAbsenceExplained) {
+    const FieldCase cases[] = {
+        {"S3's answer",
+         R"(<?xml version="1.0" encoding="UTF-8"?>
+<InitiateMultipartUploadResult xmlns="http://s3.amazonaws.com/doc/2006-03-01/"><Bucket>b</Bucket><Key>temp/prod/a.jpg</Key><UploadId>VXBsb2FkIElE</UploadId></InitiateMultipartUploadResult>)",
+         "VXBsb2FkIElE", nullptr},
+        {"no UploadId",
+         "<InitiateMultipartUploadResult><Key>k</Key></InitiateMultipartUploadResult>", nullptr,
+         "the answer holds no UploadId"},
+        {"empty UploadId",
+         "<InitiateMultipartUploadResult><UploadId> </UploadId></InitiateMultipartUploadResult>",
+         nullptr, "the answer holds no UploadId"},
+        {"another document", "<Error><Code>x</Code></Error>", nullptr,
+         "the answer is a <Error> document, not <InitiateMultipartUploadResult>"},
+        {"not XML", "{\"uploadId\": \"x\"}", nullptr, "the answer is not well-formed XML: "},
+        {"cut short", "<InitiateMultipartUploadResult><UploadId>abc</UploadId>", nullptr,
+         "the answer is not well-formed XML: "},
+        {"empty", "", nullptr, "the answer is not well-formed XML: "},
+    };
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.uploadId != nullptr) {
+            EXPECT_EQ(s3::readResultField(c.body, u"InitiateMultipartUploadResult", u"UploadId"),
+                      QString::fromUtf8(c.uploadId));
+            continue;
+        }
+        try {
+            s3::readResultField(c.body, u"InitiateMultipartUploadResult", u"UploadId");
+            ADD_FAILURE() << "accepted";
+        } catch (const s3::UnexpectedAnswer& error) {
+            EXPECT_TRUE(std::string(error.what()).starts_with(c.reason)) << error.what();
+        }
+    }
+}
+
+TEST(S3XmlTest, CompletionListsThePartsInOrderWithTheirQuotedETags) {
+    const QByteArray body = s3::completeMultipartUploadBody(
+        {{.partNumber = 1, .etag = u"\"a1\""_s}, {.partNumber = 2, .etag = u"\"b&2\""_s}});
+    EXPECT_TRUE(body.endsWith(
+        R"(<Part><ETag>"a1"</ETag><PartNumber>1</PartNumber></Part>)"
+        R"(<Part><ETag>"b&amp;2"</ETag><PartNumber>2</PartNumber></Part></CompleteMultipartUpload>)"))
+        << body.toStdString();
+    EXPECT_NO_THROW(s3::expectDocument(body, u"CompleteMultipartUpload"));
+}
+
+} // namespace
+} // namespace zorvek

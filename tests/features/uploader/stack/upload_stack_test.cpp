@@ -1,0 +1,231 @@
+// One photo's upload and an album's settings against the running local stack, signed in as the
+// demo account: the real bucket client and the media link as the stand-in registers it, the full
+// storage refusal, and the settings of seeded and of freshly made albums.
+#include "core/async/sync_wait.h"
+#include "core/imaging/image_work.h"
+#include "core/s3/s3_client.h"
+#include "core/utils/general_error.h"
+#include "features/uploader/data/event_settings_repository.h"
+#include "features/uploader/data/image_processor.h"
+#include "features/uploader/data/s3_upload_service.h"
+#include "features/uploader/data/storage_limit_exceeded_exception.h"
+#include "features/uploader/data/upload_repository.h"
+#include "stack_s3_settings.h"
+#include "support/qt_printers.h"
+#include "support/stack_session.h"
+#include "support/standin_admin.h"
+
+#include <QFile>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace zorvek {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+using nlohmann::json;
+
+const QString harbourRun = u"evt-demo-harbour-run"_s;
+
+class UploadStackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString error;
+        session = test::StackSession::open(&error);
+        ASSERT_TRUE(session) << error.toStdString();
+        ASSERT_TRUE(session->signInDemo())
+            << session->graph->controller->state().error()->message.toStdString();
+        admin = std::make_unique<test::StandinAdmin>(session->stack);
+        constants = std::make_unique<ApiConstants>(session->settings.service.gatewayBaseUrl,
+                                                   session->settings.service.relayUrl);
+        bucket = std::make_unique<S3UploadService>(test::stackS3Settings(session->stack));
+        reader = std::make_unique<S3Client>(test::stackClientConfig(session->stack));
+        processor = std::make_unique<ImageProcessor>(createImageWork);
+        repository = std::make_unique<UploadRepository>(*bucket, session->graph->api, *constants,
+                                                        *processor);
+        albumSettings = std::make_unique<EventSettingsRepository>(session->graph->api, *constants);
+        quota = quotaOfDemo();
+        ASSERT_TRUE(quota.is_object());
+    }
+
+    void TearDown() override {
+        // Leave the demo account's storage as it was for whoever runs next.
+        if (admin && quota.is_object())
+            admin->call("PUT", u"/accounts/%1/quota"_s.arg(session->demoUid()), quota);
+    }
+
+    json quotaOfDemo() {
+        const json state = admin->state();
+        for (const json& account : state.at("accounts")) {
+            if (account.value("uid", std::string()) == session->demoUid().toStdString())
+                return account.at("quota");
+        }
+        return nullptr;
+    }
+
+    // A JPEG photo of `width` x `height` under a name no earlier run used.
+    DetectedFile jpeg(int width, int height) {
+        const QString name = u"stack-upload-%1.jpg"_s.arg(
+            QUuid::createUuid().toString(QUuid::WithoutBraces).left(12));
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(QColor(40, 120, 200));
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(image.save(path, "JPEG", 90));
+        return DetectedFile{.path = path, .fileName = name};
+    }
+
+    Task<void> upload(const DetectedFile& photo, std::optional<int> limit, const QString& sectionId,
+                      UploadProgress progress = {}) {
+        return repository->upload(photo, harbourRun, limit, std::move(progress), sectionId,
+                                  u"tab-stack"_s);
+    }
+
+    QByteArray stored(const DetectedFile& photo) {
+        return syncWait(reader->getObject(u"temp/prod/"_s + photo.fileName), 60s);
+    }
+
+    // The media the stand-in registered for the demo account in `album` under `fileName`.
+    json registered(const QString& fileName, const QString& album = harbourRun) {
+        const json media =
+            admin->call("GET", u"/media?uid=%1&eventId=%2"_s.arg(session->demoUid(), album));
+        for (const json& medium : media) {
+            if (medium.value("originalFilename", std::string()) == fileName.toStdString())
+                return medium;
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<test::StackSession> session;
+    std::unique_ptr<test::StandinAdmin> admin;
+    std::unique_ptr<ApiConstants> constants;
+    std::unique_ptr<S3UploadService> bucket;
+    std::unique_ptr<S3Client> reader;
+    std::unique_ptr<ImageProcessor> processor;
+    std::unique_ptr<UploadRepository> repository;
+    std::unique_ptr<EventSettingsRepository> albumSettings;
+    QTemporaryDir dir;
+    json quota;
+};
+
+TEST_F(UploadStackTest, ThePhotoIsStoredResizedAndRegisteredWithTheSixFields) {
+    const DetectedFile photo = jpeg(1000, 800);
+    syncWait(upload(photo, 640, u"sec-demo-harbour-run-s1"_s), 60s);
+
+    const QByteArray bytes = stored(photo);
+    const QImage image = QImage::fromData(bytes, "JPEG");
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(640, 512));
+
+    const json medium = registered(photo.fileName);
+    ASSERT_TRUE(medium.is_object()) << "no media registered for " << photo.fileName.toStdString();
+    EXPECT_EQ(medium["eventId"], harbourRun.toStdString());
+    EXPECT_EQ(medium["sectionId"], "sec-demo-harbour-run-s1");
+    EXPECT_EQ(medium["s3Link"], (u"/temp/prod/"_s + photo.fileName).toStdString());
+    EXPECT_EQ(medium["source"], "desktop_windows");
+    EXPECT_EQ(medium["bucket"], "zorvek-upload-temp");
+    EXPECT_EQ(medium["sizeBytes"], bytes.size());
+}
+
+TEST_F(UploadStackTest, WithoutASectionTheOriginalFileIsRegisteredWithAnEmptySection) {
+    const DetectedFile photo = jpeg(300, 200);
+    syncWait(upload(photo, std::nullopt, QString()), 60s);
+
+    QFile original(photo.path);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(stored(photo) == original.readAll());
+    const json medium = registered(photo.fileName);
+    ASSERT_TRUE(medium.is_object());
+    EXPECT_EQ(medium["sectionId"], "");
+}
+
+TEST_F(UploadStackTest, ALargeOriginalGoesUpInPartsAndIsRegisteredWhole) {
+    // Not an image at all: with no limit it is sent as it is, in two parts.
+    const qsizetype size = S3UploadService::partSize + 4096;
+    QByteArray content(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        content[i] = static_cast<char>(QRandomGenerator::global()->bounded(256));
+    DetectedFile photo = jpeg(10, 10);
+    QFile file(photo.path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+    file.close();
+
+    QList<double> progress;
+    syncWait(upload(photo, std::nullopt, u"sec-demo-harbour-run-s2"_s,
+                    [&progress](double fraction) { progress << fraction; }),
+             120s);
+    EXPECT_EQ(progress.size(), 2);
+    EXPECT_EQ(progress.last(), 1.0);
+    EXPECT_TRUE(stored(photo) == content);
+    const json medium = registered(photo.fileName);
+    ASSERT_TRUE(medium.is_object());
+    EXPECT_EQ(medium["sizeBytes"], size);
+    EXPECT_EQ(medium["sectionId"], "sec-demo-harbour-run-s2");
+}
+
+TEST_F(UploadStackTest, AFullStorageAllowanceFailsThePhotoWithStorageLimitExceeded) {
+    const json used = quota.at("usedBytes");
+    admin->call("PUT", u"/accounts/%1/quota"_s.arg(session->demoUid()),
+                {{"limitBytes", used}, {"usedBytes", used}});
+    const DetectedFile photo = jpeg(200, 200);
+    EXPECT_THROW(syncWait(upload(photo, std::nullopt, QString()), 60s),
+                 StorageLimitExceededException);
+    EXPECT_TRUE(registered(photo.fileName).is_null());
+
+    // An unknown section is the gateway's refusal, carried as a general error.
+    admin->call("PUT", u"/accounts/%1/quota"_s.arg(session->demoUid()), quota);
+    try {
+        syncWait(upload(jpeg(200, 200), std::nullopt, u"sec-nowhere"_s), 60s);
+        ADD_FAILURE() << "an unknown section was accepted";
+    } catch (const GeneralError& e) {
+        EXPECT_STREQ(e.what(), "Exception: Section not found");
+    }
+}
+
+TEST_F(UploadStackTest, AlbumSettingsGiveTheSeededLimitsAndRefuseAMalformedDocument) {
+    struct Case {
+        QString album;
+        std::optional<int> limit;
+    };
+    const Case seeded[] = {{u"evt-demo-wedding-lena-marco"_s, 3600},
+                           {harbourRun, 2400},
+                           {u"evt-demo-spring-portraits"_s, 1200}};
+    for (const Case& c : seeded) {
+        const ApiResponse<EventDetail> answer =
+            syncWait(albumSettings->getEventDetail(c.album), 30s);
+        ASSERT_TRUE(answer.isSuccess()) << answer.toString().toStdString();
+        EXPECT_EQ(answer.data->maxDimension(), c.limit) << c.album.toStdString();
+    }
+
+    // A fresh album of our own, so that the seeded ones stay as they are.
+    const ApiResponse<QString> created =
+        syncWait(session->graph->albums.createEvent(
+                     u"Upload stack test "_s + QUuid::createUuid().toString(QUuid::WithoutBraces)),
+                 30s);
+    ASSERT_TRUE(created.isSuccess()) << created.toString().toStdString();
+    const QString album = *created.data;
+    admin->call("PUT", u"/events/%1/settings"_s.arg(album), {{"uploadResolution", "original"}});
+    EXPECT_EQ(syncWait(albumSettings->getEventDetail(album), 30s).data,
+              std::optional(EventDetail{}));
+    admin->call("PUT", u"/events/%1/settings"_s.arg(album),
+                {{"data", {{"upload_resolution", {{"large", {{"selected", true}}}}}}}});
+    EXPECT_EQ(syncWait(albumSettings->getEventDetail(album), 30s),
+              ApiResponse<EventDetail>::clientError());
+
+    const ApiResponse<EventDetail> unknown =
+        syncWait(albumSettings->getEventDetail(u"evt-nowhere"_s), 30s);
+    EXPECT_EQ(unknown.code, 404);
+    EXPECT_EQ(unknown.errorMessage, u"Event not found"_s);
+}
+
+} // namespace
+} // namespace zorvek
