@@ -1,8 +1,8 @@
-#include "app/app_container.h"
 #include "core/async/sync_wait.h"
 #include "core/local/app_database.h"
 #include "core/local/tab_dao.h"
 #include "core/local/tabs_companion.h"
+#include "features/app_container/app_container.h"
 #include "features/watcher/watcher_fakes.h"
 #include "support/qt_printers.h"
 
