@@ -1,0 +1,260 @@
+// A tab's photo list at scale, through the real graph (store, thumbnails, import scheduler):
+//   - drop: a folder of N small JPEGs dropped on a tab, timed until every photo is stored and in
+//     the list;
+//   - restore: the same tab's controller made anew, timed until its list has its value.
+// Each is printed as a ratio to a reference run in the same process on the same files: walking
+// the folder and writing the same rows with plain SQLite in 200-row transactions (drop), reading
+// them back with plain SQLite (restore). The longest stall of the UI thread during each phase is
+// the worst lateness of a 5 ms probe timer; peak resident memory is read from the kernel. The
+// goals (10 s and 1.5 s for 50,000 photos, no stall over 50 ms, 300 MB) are checked and printed
+// as met or not.
+//
+//   bench_watcher [--photos N]
+
+#include "core/async/sync_wait.h"
+#include "core/async/timer_awaiter.h"
+#include "core/config/settings_loader.h"
+#include "core/platform/app_paths.h"
+#include "features/app_container/app_container.h"
+#include "features/watcher/controller/watcher_controller.h"
+
+#include <QBuffer>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace zorvek {
+namespace {
+
+QTextStream out(stdout);
+
+// The UI thread's longest stall: how late a 5 ms timer fired at worst.
+class StallProbe {
+public:
+    StallProbe() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_worst = std::max(m_worst, now - m_last - 5'000'000);
+            m_last = now;
+        });
+    }
+    void start() {
+        m_worst = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    double stopMs() {
+        m_timer.stop();
+        return static_cast<double>(m_worst) / 1e6;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_worst = 0;
+};
+
+qint64 peakRssKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+void resetPeakRss() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+void writeCorpus(const QString& dir, int count) {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 80);
+    for (int i = 0; i < count; ++i) {
+        // Folders of 1,000, as a card's DCIM folders hold them.
+        const QString folder = dir + QStringLiteral("/%1CANON").arg(100 + i / 1000);
+        if (i % 1000 == 0)
+            QDir().mkpath(folder);
+        QFile file(folder + QStringLiteral("/IMG_%1.JPG").arg(i, 6, 10, QChar(u'0')));
+        if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size())
+            qFatal("cannot write the corpus");
+    }
+}
+
+void exec(sqlite3* db, const char* sql) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        qFatal("sqlite: %s", sqlite3_errmsg(db));
+}
+
+// The floor for a drop: list the folder and write one row per photo, 200 per transaction.
+double referenceDropSeconds(const QString& corpus, const QString& dbFile) {
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3* db = nullptr;
+    sqlite3_open(dbFile.toUtf8().constData(), &db);
+    exec(db, "CREATE TABLE r (file_path TEXT, tab_id TEXT, file_name TEXT, status TEXT, "
+             "detected_at INTEGER, PRIMARY KEY (file_path, tab_id))");
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO r VALUES (?, 't', ?, 'pending', ?)", -1, &insert,
+                       nullptr);
+    QDirIterator it(corpus, QDir::Files, QDirIterator::Subdirectories);
+    int n = 0;
+    exec(db, "BEGIN");
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QByteArray p = path.toUtf8();
+        const QByteArray name = it.fileName().toUtf8();
+        sqlite3_bind_text(insert, 1, p.constData(), static_cast<int>(p.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, name.constData(), static_cast<int>(name.size()),
+                          SQLITE_TRANSIENT);
+        sqlite3_bind_int64(insert, 3, n);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+        if (++n % 200 == 0) {
+            exec(db, "COMMIT");
+            exec(db, "BEGIN");
+        }
+    }
+    exec(db, "COMMIT");
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+double referenceRestoreSeconds(const QString& dbFile) {
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3* db = nullptr;
+    sqlite3_open(dbFile.toUtf8().constData(), &db);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM r WHERE tab_id = 't' ORDER BY detected_at DESC", -1,
+                       &select, nullptr);
+    QStringList paths;
+    while (sqlite3_step(select) == SQLITE_ROW)
+        paths << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)));
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+qsizetype listed(const WatcherController& watcher) {
+    const WatcherState* state = watcher.state().value();
+    return state ? state->files.size() : 0;
+}
+
+Task<void> drop(std::shared_ptr<WatcherController> watcher, QString folder) {
+    auto restored = watcher->whenRestored();
+    co_await std::move(restored);
+    auto added = watcher->addDroppedFiles({folder});
+    co_await std::move(added);
+}
+
+Task<void> restore(std::shared_ptr<WatcherController> watcher) {
+    auto restored = watcher->whenRestored();
+    co_await std::move(restored);
+}
+
+void report(const char* phase, double ours, double reference, double stallMs, double goalSeconds,
+            int photos) {
+    const bool full = photos == 50'000;
+    out << QStringLiteral("%1: %2x the plain-SQLite reference; longest UI stall %3 ms (goal 50)")
+               .arg(QString::fromLatin1(phase))
+               .arg(ours / reference, 0, 'f', 2)
+               .arg(stallMs, 0, 'f', 1);
+    if (full)
+        out << QStringLiteral("; within %1 s: %2")
+                   .arg(goalSeconds)
+                   .arg(QLatin1StringView(ours <= goalSeconds ? "yes" : "no"));
+    out << '\n';
+    out.flush();
+}
+
+int run(int photos) {
+    const SettingsResult loaded =
+        loadSettingsFile(QStringLiteral(ZORVEK_SOURCE_DIR "/config/development.json"));
+    if (!std::holds_alternative<Settings>(loaded))
+        qFatal("config/development.json does not load");
+
+    QTemporaryDir work;
+    const QString corpus = work.filePath(QStringLiteral("card"));
+    out << "writing " << photos << " photos...\n";
+    out.flush();
+    writeCorpus(corpus, photos);
+    const QString referenceDb = work.filePath(QStringLiteral("reference.sqlite"));
+    const double referenceDrop = referenceDropSeconds(corpus, referenceDb);
+    const double referenceRestore = referenceRestoreSeconds(referenceDb);
+
+    AppContainer container(std::get<Settings>(loaded), AppPaths::fromSystem());
+    const QString tabId = QStringLiteral("bench-tab");
+    StallProbe probe;
+
+    resetPeakRss();
+    probe.start();
+    QElapsedTimer timer;
+    timer.start();
+    std::shared_ptr<WatcherController> watcher = container.watcher(tabId);
+    syncWait(drop(watcher, corpus));
+    const double dropSeconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    const double dropStall = probe.stopMs();
+    const qint64 dropPeak = peakRssKiB();
+    if (listed(*watcher) != photos)
+        qFatal("the list holds %lld photos, not %d", static_cast<long long>(listed(*watcher)),
+               photos);
+    report("drop", dropSeconds, referenceDrop, dropStall, 10, photos);
+
+    container.dispose(tabId);
+    watcher.reset();
+    probe.start();
+    timer.restart();
+    watcher = container.watcher(tabId);
+    syncWait(restore(watcher));
+    const double restoreSeconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    const double restoreStall = probe.stopMs();
+    if (listed(*watcher) != photos)
+        qFatal("the restored list holds %lld photos", static_cast<long long>(listed(*watcher)));
+    report("restore", restoreSeconds, referenceRestore, restoreStall, 1.5, photos);
+    container.dispose(tabId);
+
+    out << QStringLiteral("peak resident memory during the drop: %1 MB (goal 300)\n")
+               .arg(static_cast<double>(dropPeak) / 1024.0, 0, 'f', 0);
+    return 0;
+}
+
+} // namespace
+} // namespace zorvek
+
+int main(int argc, char** argv) {
+    QTemporaryDir home;
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, home.path().toUtf8() + '/' + name);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication::setOrganizationName(QStringLiteral("Zorvek"));
+    QCoreApplication::setApplicationName(QStringLiteral("Zorvek Uploader Bench"));
+    QGuiApplication app(argc, argv);
+    int photos = 50'000;
+    const QStringList args = QCoreApplication::arguments();
+    const qsizetype at = args.indexOf(QStringLiteral("--photos"));
+    if (at > 0 && at + 1 < args.size())
+        photos = args[at + 1].toInt();
+    return zorvek::run(photos);
+}
