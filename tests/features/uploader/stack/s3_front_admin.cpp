@@ -53,7 +53,8 @@ QStringList S3FrontAdmin::operations(const QString& keyPrefix) {
 
 nlohmann::json S3FrontAdmin::uploads(const QString& keyPrefix) {
     nlohmann::json matching = nlohmann::json::array();
-    for (const nlohmann::json& upload : call("GET", u"/uploads"_s).at("uploads")) {
+    const nlohmann::json answer = call("GET", u"/uploads"_s);
+    for (const nlohmann::json& upload : answer.at("uploads")) {
         if (QString::fromStdString(upload.at("key").get<std::string>()).startsWith(keyPrefix))
             matching.push_back(upload);
     }
