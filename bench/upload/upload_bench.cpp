@@ -19,6 +19,7 @@
 #include "features/uploader/controller/uploader_controller.h"
 #include "features/watcher/data/detected_file.h"
 #include "features/workspace/controller/workspace_controller.h"
+#include "peak_memory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -81,21 +82,8 @@ QStringList makeCorpus(const QString& dir, int count) {
     return paths;
 }
 
-qint64 peakRssKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-void resetPeakRss() {
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
+using bench::peakRssKiB;
+using bench::resetPeakRss;
 
 QJsonObject stackSection(const QString& config) {
     QFile file(config);

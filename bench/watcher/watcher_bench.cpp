@@ -17,6 +17,7 @@
 #include "core/platform/app_paths.h"
 #include "features/app_container/app_container.h"
 #include "features/watcher/controller/watcher_controller.h"
+#include "peak_memory.h"
 
 #include <QBuffer>
 #include <QDirIterator>
@@ -67,21 +68,8 @@ private:
     qint64 m_worst = 0;
 };
 
-qint64 peakRssKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-void resetPeakRss() {
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
+using bench::peakRssKiB;
+using bench::resetPeakRss;
 
 void writeCorpus(const QString& dir, int count) {
     QImage image(64, 48, QImage::Format_RGB32);
