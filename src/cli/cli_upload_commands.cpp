@@ -143,12 +143,13 @@ public:
         }
     }
 
-    // The closing summary; returns the exit code.
-    int finish(const UploadQueueState& state, bool storageStop) {
+    // The closing summary; `setAside` photos were taken off the queue unsent (an interrupt), so
+    // they still wait. Returns the exit code.
+    int finish(const UploadQueueState& state, bool storageStop, qsizetype setAside) {
         update(state);
         m_output.endProgress();
         qsizetype done = 0;
-        qsizetype waiting = 0;
+        qsizetype waiting = setAside;
         QList<const UploadTask*> failed;
         for (const UploadTask& task : state.tasks) {
             if (task.status == UploadStatus::done)
@@ -242,12 +243,13 @@ QStringList pathsOf(const QList<UploadTask>& tasks) {
 // or uploads; with it, at the first SIGINT or SIGTERM: the folder is no longer watched, the
 // waiting photos stay pending in the store for the next start, and the uploads already running
 // finish and record their outcome. A full storage allowance ends it either way.
-Task<int> runQueue(CliSession& session, RestoredTab tab, bool follow, bool watching) {
-    CliInterrupt interrupt;
+Task<int> runQueue(CliSession& session, RestoredTab tab, CliInterrupt& interrupt, bool follow,
+                   bool watching) {
     QueueReport report(session.output(), tab);
     UploaderController& uploader = *tab.uploader;
     bool stopping = false;
     bool storageStop = false;
+    qsizetype setAside = 0;
     for (;;) {
         const UploadQueueState& state = uploader.state();
         report.update(state);
@@ -262,7 +264,9 @@ Task<int> runQueue(CliSession& session, RestoredTab tab, bool follow, bool watch
                 co_await std::move(stop);
                 watching = false;
             }
-            uploader.removeTasks(pathsOf(uploader.state().pending()));
+            const QStringList waiting = pathsOf(uploader.state().pending());
+            setAside = waiting.size();
+            uploader.removeTasks(waiting);
             if (running)
                 session.output().error(
                     u"Stopping: waiting for %1 running upload(s) to finish (Ctrl-C again quits "
@@ -283,7 +287,7 @@ Task<int> runQueue(CliSession& session, RestoredTab tab, bool follow, bool watch
         auto stop = tab.watcher->stopWatching();
         co_await std::move(stop);
     }
-    co_return report.finish(uploader.state(), storageStop);
+    co_return report.finish(uploader.state(), storageStop, setAside);
 }
 
 } // namespace
@@ -337,6 +341,8 @@ Task<int> CliUploadCommands::add(CliSession& session, const CliRequest& request)
 }
 
 Task<int> CliUploadCommands::start(CliSession& session, const CliRequest& request) {
+    // From the start: the first uploads may begin before startWatching() returns.
+    CliInterrupt interrupt;
     auto restore = restoreTab(session, request.arguments.first());
     RestoredTab tab = co_await std::move(restore);
     requireAlbum(tab);
@@ -347,11 +353,12 @@ Task<int> CliUploadCommands::start(CliSession& session, const CliRequest& reques
         throw CliFailure(CliExitCode::failed,
                          u"Tab %1 could not be started: %2"_s.arg(tab.found.position)
                              .arg(state.error.value_or(u"the watch folder could not be read."_s)));
-    auto run = runQueue(session, std::move(tab), request.has(u"follow"_s), true);
+    auto run = runQueue(session, std::move(tab), interrupt, request.has(u"follow"_s), true);
     co_return co_await std::move(run);
 }
 
 Task<int> CliUploadCommands::retry(CliSession& session, const CliRequest& request) {
+    CliInterrupt interrupt;
     auto restore = restoreTab(session, request.arguments.first());
     RestoredTab tab = co_await std::move(restore);
     requireAlbum(tab);
@@ -366,7 +373,7 @@ Task<int> CliUploadCommands::retry(CliSession& session, const CliRequest& reques
         co_return CliExitCode::success;
     }
     tab.uploader->retryAllFailed();
-    auto run = runQueue(session, std::move(tab), false, false);
+    auto run = runQueue(session, std::move(tab), interrupt, false, false);
     co_return co_await std::move(run);
 }
 
