@@ -2,6 +2,7 @@
 
 #include "cli/cli_account_commands.h"
 #include "cli/cli_tab_commands.h"
+#include "cli/cli_upload_commands.h"
 
 namespace zorvek {
 
@@ -44,6 +45,36 @@ const QList<CliCommand>& cliCommands() {
          .minArguments = 1,
          .maxArguments = 1,
          .run = &CliTabCommands::tabAlbum},
+        {.name = u"tab folder"_s,
+         .synopsis = u"TAB DIR"_s,
+         .summary = u"Make DIR the tab's watch folder and add the photos in it."_s,
+         .argumentNames = {u"TAB"_s, u"DIR"_s},
+         .minArguments = 2,
+         .maxArguments = 2,
+         .run = &CliUploadCommands::tabFolder},
+        {.name = u"add"_s,
+         .synopsis = u"TAB PATH..."_s,
+         .summary = u"Add photos and folders of photos to the tab, as a drop does."_s,
+         .argumentNames = {u"TAB"_s, u"PATH"_s},
+         .minArguments = 2,
+         .maxArguments = CliCommandSpec::anyArguments,
+         .run = &CliUploadCommands::add},
+        {.name = u"start"_s,
+         .synopsis = u"TAB [--follow]"_s,
+         .summary = u"Upload the tab's photos and wait until they are done; exit 1 when some "
+                    "failed."_s,
+         .options = {u"follow"_s},
+         .argumentNames = {u"TAB"_s},
+         .minArguments = 1,
+         .maxArguments = 1,
+         .run = &CliUploadCommands::start},
+        {.name = u"retry"_s,
+         .synopsis = u"TAB"_s,
+         .summary = u"Upload the tab's failed photos again and wait until they are done."_s,
+         .argumentNames = {u"TAB"_s},
+         .minArguments = 1,
+         .maxArguments = 1,
+         .run = &CliUploadCommands::retry},
         {.name = u"status"_s,
          .synopsis = u"[TAB] [--json]"_s,
          .summary = u"Count each tab's photos by outcome and list the failed ones."_s,

@@ -14,6 +14,10 @@ const QList<CliOption>& CliOption::all() {
         {u"album"_s, u"ID"_s, u"The album's id, as the albums command lists it."_s},
         {u"section"_s, u"ID"_s, u"The id of a section of that album."_s},
         {u"json"_s, {}, u"Write the result as JSON."_s},
+        {u"follow"_s,
+         {},
+         u"Keep watching the folder and uploading until interrupted (Ctrl-C), then stop once "
+         "the running uploads have finished."_s},
     };
     return options;
 }

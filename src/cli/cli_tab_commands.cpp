@@ -12,6 +12,7 @@
 #include "core/local/upload_record_dao.h"
 #include "features/app_container/app_container.h"
 #include "features/events/data/events_sections_repository.h"
+#include "features/watcher/controller/watcher_controller.h"
 #include "features/workspace/controller/workspace_controller.h"
 
 #include <QDir>
@@ -197,6 +198,12 @@ Task<int> CliTabCommands::tabAlbum(CliSession& session, const CliRequest& reques
     co_await std::move(storeAlbum);
     auto storeTarget = workspace.updateTabEventTarget(found.tab.tabId, album->id);
     co_await std::move(storeTarget);
+    // Then the photos are judged against the new album, as the picker has the watcher do.
+    const std::shared_ptr<WatcherController> watcher = session.container().watcher(found.tab.tabId);
+    auto restored = watcher->whenRestored();
+    co_await std::move(restored);
+    auto switching = watcher->switchAlbum(album->id);
+    co_await std::move(switching);
     session.output().line(
         u"Tab %1 uploads to %2 / %3."_s.arg(found.position).arg(album->name, section->name));
     co_return CliExitCode::success;

@@ -67,7 +67,7 @@ TEST(CliParserTest, ReadsEachCommandAndRefusesWhatItDoesNotTake) {
         {.arguments = {}, .error = u"No command was given."_s},
         {.arguments = {u"--verbose"_s}, .error = u"No command was given."_s},
         {.arguments = {u"upload"_s}, .error = u"Unknown command \"upload\"."_s},
-        {.arguments = {u"tab"_s}, .error = u"\"tab\" needs one of: tab new, tab album."_s},
+        {.arguments = {u"tab"_s}, .error = u"\"tab\" needs one of: tab new, tab album, tab folder."_s},
         {.arguments = {u"tab"_s, u"rename"_s}, .error = u"\"tab rename\" needs one of"_s},
         {.arguments = {u"--json"_s, u"tabs"_s}, .error = u"Unknown option \"json\"."_s},
         {.arguments = {u"tabs"_s, u"--search"_s, u"x"_s},
