@@ -57,7 +57,7 @@ const QList<CliCommand>& cliCommands() {
          .summary = u"Add photos and folders of photos to the tab, as a drop does."_s,
          .argumentNames = {u"TAB"_s, u"PATH"_s},
          .minArguments = 2,
-         .maxArguments = CliCommandSpec::anyArguments,
+         .maxArguments = CliCommand::anyArguments,
          .run = &CliUploadCommands::add},
         {.name = u"start"_s,
          .synopsis = u"TAB [--follow]"_s,
