@@ -18,6 +18,10 @@ ApplicationWindow {
 
     ZorvekApp {
         anchors.fill: parent
+        // The container's type lives in the core library, which the module's type description
+        // does not cover; QML itself knows it (registered from the UI side).
+        // qmllint disable type
         container: window.container
+        // qmllint enable type
     }
 }

@@ -33,7 +33,11 @@ Rectangle {
     ForgotPasswordViewModel {
         id: viewModel
 
+        // The container's type lives in the core library, which the module's type description
+        // does not cover; QML itself knows it (registered from the UI side).
+        // qmllint disable type
         container: root.container
+        // qmllint enable type
     }
 
     // Clicks and wheel turns stop here rather than reaching the login screen below.

@@ -31,7 +31,11 @@ Rectangle {
     LoginViewModel {
         id: viewModel
 
+        // The container's type lives in the core library, which the module's type description
+        // does not cover; QML itself knows it (registered from the UI side).
+        // qmllint disable type
         container: root.container
+        // qmllint enable type
     }
 
     Item {
