@@ -123,8 +123,7 @@ TEST_F(SessionGateTest, AStoredSessionShowsTheSplashThenTheDashboardWithoutSigni
     auto* dashboard = find("dashboardScreen");
     ASSERT_NE(dashboard, nullptr);
     EXPECT_EQ(dashboard->parentItem()->parentItem(), find("updateChecker"));
-    EXPECT_EQ(find("dashboardAccount")->property("text").toString(),
-              QStringLiteral("Signed in as cleo@example.com"));
+    EXPECT_NE(dashboard->property("dashboard").value<QObject*>(), nullptr);
     EXPECT_EQ(container->authController().accountId(), QStringLiteral("uid-42"));
     // The dashboard came up although the sign-in service never answers anything. What reaches
     // it is the refresh of the expired token for the profile call that follows the dashboard.

@@ -35,9 +35,9 @@ AppShell {
         id: dashboardScreen
 
         UpdateCheckerPlaceholder {
-            DashboardPlaceholder {
+            DashboardScreen {
                 anchors.fill: parent
-                accountEmail: root.accountEmail
+                dashboard: root.dashboard
             }
         }
     }
