@@ -43,6 +43,14 @@ Rectangle {
         scrollAnimation.start();
     }
 
+    // A row that got wider, or content that got shorter, may leave the offset past the end.
+    function clampOffset() {
+        if (scrollAnimation.running)
+            return;
+        const maximum = tabRow.originX + Math.max(0, tabRow.contentWidth - tabRow.width);
+        tabRow.contentX = Math.min(maximum, Math.max(tabRow.originX, tabRow.contentX));
+    }
+
     // After layout: a change of width or content is only final once the frame is laid out.
     function scheduleScrollState() {
         scrollStateTimer.restart();
@@ -59,7 +67,10 @@ Rectangle {
         id: scrollStateTimer
 
         interval: 0
-        onTriggered: bar.updateScrollState()
+        onTriggered: {
+            bar.clampOffset();
+            bar.updateScrollState();
+        }
     }
 
     NumberAnimation {
@@ -69,6 +80,8 @@ Rectangle {
         property: "contentX"
         duration: 200
         easing.type: Easing.OutCubic
+        // The buttons that came or went on the way changed the row's width, and so its end.
+        onFinished: bar.scheduleScrollState()
     }
 
     RowLayout {
