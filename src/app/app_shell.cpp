@@ -76,7 +76,17 @@ void AppShell::onAuthStateChanged() {
         m_screen = Screen::Login;
     m_errorMessage = state.error() ? state.error()->message : QString();
     followSession(m_screen == Screen::Dashboard ? (*user)->uid : QString());
+    followLogin();
     emit stateChanged();
+}
+
+void AppShell::followLogin() {
+    const bool shown = m_screen == Screen::Login;
+    if (shown == !m_login.isNull())
+        return;
+    if (m_login)
+        m_login->deleteLater();
+    m_login = shown ? new LoginViewModel(*m_container, this) : nullptr;
 }
 
 // A refreshed record of the same user keeps the dashboard; another user gets a new one. The old

@@ -4,6 +4,7 @@
 #include "features/app_container/app_container.h"
 #include "features/auth/controller/auth_controller.h"
 #include "features/auth/data/auth_repository.h"
+#include "qml_window.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -81,9 +82,13 @@ protected:
 
     // The objectName of the screen the gate shows now.
     QString screen() const {
-        const auto* gate = window->findChild<QObject*>(QStringLiteral("sessionGate"));
-        const auto* item = gate ? gate->property("item").value<QObject*>() : nullptr;
-        return item ? item->objectName() : QString();
+        const auto* gate = window->findChild<QQuickItem*>(QStringLiteral("sessionGate"));
+        QStringList shown;
+        for (const QQuickItem* item : gate ? gate->childItems() : QList<QQuickItem*>())
+            if (!item->objectName().isEmpty())
+                shown << item->objectName();
+        // Exactly one screen at a time.
+        return shown.size() == 1 ? shown.first() : shown.join(u'+');
     }
 
     bool waitForScreen(const QString& name) const {
@@ -92,7 +97,10 @@ protected:
 
     template <typename T = QQuickItem>
     T* find(const char* objectName) const {
-        return window->findChild<T*>(QLatin1String(objectName));
+        if (T* found = window->findChild<T*>(QLatin1String(objectName)))
+            return found;
+        return qobject_cast<T*>(
+            QmlWindow::findInTree(window->contentItem(), QLatin1String(objectName)));
     }
 
     QTemporaryDir dir;
