@@ -237,6 +237,16 @@ Rectangle {
 
             objectName: "profileMenu"
             y: profile.height + 4
+            topPadding: 4
+            bottomPadding: 4
+
+            background: Rectangle {
+                implicitWidth: 160
+                color: AppTheme.light.background
+                border.width: 1
+                border.color: "#E0E0E0"
+                radius: 4
+            }
 
             ProfileMenuItem {
                 objectName: "helpMenuItem"
