@@ -26,6 +26,17 @@ protected:
     DetectedFile photo(const QString& name) {
         return DetectedFile{.path = dir.filePath(name), .fileName = name};
     }
+    // Chooses `folder` (made here) as the tab's watch folder through the folder chooser.
+    QString chooseFolder(WatcherController& watcher, const QString& name) {
+        const QString folder = dir.filePath(name);
+        QDir().mkpath(folder);
+        test::ScriptedFileDialogs dialogs;
+        dialogs.folder = folder;
+        container->provideFileDialogs(&dialogs);
+        syncWait(watcher.selectFolder(), 5s);
+        container->provideFileDialogs(nullptr);
+        return folder;
+    }
     void setAlbum(const QString& tabId) {
         syncWait(workspace().updateTabEventTarget(tabId, u"album-1"_s), 5s);
     }
@@ -104,13 +115,7 @@ TEST_F(DashboardViewModelTest, TheDotFollowsTheTabsWatcherAndUploads) {
         waitFor([&] { return uploader->state().tasks.first().status == UploadStatus::failed; }));
     EXPECT_EQ(dotAt(0), Dot::None);
 
-    const QString folder = dir.filePath(u"shoot"_s);
-    QDir().mkpath(folder);
-    test::ScriptedFileDialogs dialogs;
-    dialogs.folder = folder;
-    container->provideFileDialogs(&dialogs);
-    syncWait(watcher->selectFolder(), 5s);
-    container->provideFileDialogs(nullptr);
+    chooseFolder(*watcher, u"shoot"_s);
     syncWait(watcher->startWatching(), 5s);
     EXPECT_EQ(dotAt(0), Dot::Error) << "watching, with a failed task";
 
@@ -203,14 +208,7 @@ TEST_F(DashboardScreenTest, TheWatchersErrorShowsInTheBannerUntilDismissed) {
     syncWait(watcher->whenRestored(), 5s);
     EXPECT_FALSE(window->find("tabErrorBanner")->isVisible());
     // A watch folder that vanished: starting reports it in the banner.
-    const QString folder = dir.filePath(u"gone"_s);
-    QDir().mkpath(folder);
-    test::ScriptedFileDialogs dialogs;
-    dialogs.folder = folder;
-    container->provideFileDialogs(&dialogs);
-    syncWait(watcher->selectFolder(), 5s);
-    container->provideFileDialogs(nullptr);
-    QDir(folder).removeRecursively();
+    QDir(chooseFolder(*watcher, u"gone"_s)).removeRecursively();
     syncWait(watcher->startWatching(), 5s);
     ASSERT_TRUE(waitFor([&] { return window->find("tabErrorBanner")->isVisible(); }));
     EXPECT_FALSE(window->find("tabErrorText")->property("text").toString().isEmpty());

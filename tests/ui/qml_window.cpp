@@ -33,14 +33,3 @@ QmlWindow::~QmlWindow() = default;
 QRectF QmlWindow::sceneRect(const QQuickItem& item) {
     return item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
 }
-
-QQuickItem* QmlWindow::findInTree(QQuickItem* root, QLatin1String objectName) {
-    if (root == nullptr)
-        return nullptr;
-    if (root->objectName() == objectName)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findInTree(child, objectName))
-            return found;
-    return nullptr;
-}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/item_tree.h"
+
 #include <QByteArray>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -31,11 +33,9 @@ public:
             return nullptr;
         if (T* found = m_window->findChild<T*>(QLatin1String(objectName)))
             return found;
-        return qobject_cast<T*>(findInTree(m_window->contentItem(), QLatin1String(objectName)));
+        return qobject_cast<T*>(
+            zorvek::findItemInTree(m_window->contentItem(), QString::fromLatin1(objectName)));
     }
-
-    // The first item named `objectName` at or below `root`, depth first.
-    static QQuickItem* findInTree(QQuickItem* root, QLatin1String objectName);
 
     // The item's rectangle in window coordinates.
     static QRectF sceneRect(const QQuickItem& item);

@@ -1,10 +1,10 @@
 #include "app/app_engine.h"
+#include "app/item_tree.h"
 #include "core/platform/json_preferences_store.h"
 #include "core/platform/window_service.h"
 #include "features/app_container/app_container.h"
 #include "features/auth/controller/auth_controller.h"
 #include "features/auth/data/auth_repository.h"
-#include "qml_window.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -100,7 +100,7 @@ protected:
         if (T* found = window->findChild<T*>(QLatin1String(objectName)))
             return found;
         return qobject_cast<T*>(
-            QmlWindow::findInTree(window->contentItem(), QLatin1String(objectName)));
+            findItemInTree(window->contentItem(), QString::fromLatin1(objectName)));
     }
 
     QTemporaryDir dir;

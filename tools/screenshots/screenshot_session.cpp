@@ -1,6 +1,7 @@
 #include "screenshot_session.h"
 
 #include "app/app_engine.h"
+#include "app/item_tree.h"
 #include "core/logging/log.h"
 
 #include <QBuffer>
@@ -13,15 +14,6 @@ namespace zorvek::screenshots {
 namespace {
 
 constexpr qint64 sizeBudget = 200 * 1024;
-
-QQuickItem* findInTree(QQuickItem* root, const QString& name) {
-    if (root == nullptr || root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findInTree(child, name))
-            return found;
-    return nullptr;
-}
 
 QByteArray encodePng(const QImage& image) {
     QByteArray bytes;
@@ -62,7 +54,7 @@ bool ScreenshotSession::start() {
 }
 
 QQuickItem* ScreenshotSession::find(const QString& objectName) const {
-    if (QQuickItem* found = findInTree(m_window->contentItem(), objectName))
+    if (QQuickItem* found = findItemInTree(m_window->contentItem(), objectName))
         return found;
     return m_window->findChild<QQuickItem*>(objectName);
 }

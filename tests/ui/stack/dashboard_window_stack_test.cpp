@@ -1,6 +1,7 @@
 // The whole window on the local stack, driven through its QML by object names: the demo account
 // signs in through the login form, works with tabs and signs out through the profile menu.
 #include "app/app_engine.h"
+#include "app/item_tree.h"
 #include "core/async/sync_wait.h"
 #include "core/config/settings_loader.h"
 #include "core/local/app_database.h"
@@ -28,16 +29,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
-
-// Delegates hang in the item tree, not among their views' QObject children.
-QQuickItem* findInTree(QQuickItem* root, QLatin1String name) {
-    if (root == nullptr || root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findInTree(child, name))
-            return found;
-    return nullptr;
-}
 
 class DashboardWindowStackTest : public ::testing::Test {
 protected:
@@ -71,7 +62,7 @@ protected:
     }
 
     QQuickItem* find(const char* name) const {
-        return findInTree(window->contentItem(), QLatin1String(name));
+        return findItemInTree(window->contentItem(), QString::fromLatin1(name));
     }
     bool waitForItem(const char* name, int ms = 20000) const {
         return QTest::qWaitFor(

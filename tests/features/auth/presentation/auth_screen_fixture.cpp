@@ -1,6 +1,7 @@
 #include "auth_screen_fixture.h"
 
 #include "app/app_engine.h"
+#include "app/item_tree.h"
 #include "features/auth/controller/auth_controller.h"
 #include "features/auth/presentation/forgot_password_view_model.h"
 #include "features/auth/presentation/login_view_model.h"
@@ -74,26 +75,13 @@ void AuthScreenFixture::waitUntilRestored() {
     window->grabWindow();
 }
 
-namespace {
-
-// The forgot-password page is a repeater's delegate: in the item tree, not among QObject children.
-QQuickItem* findInTree(QQuickItem* root, QLatin1String objectName) {
-    if (root == nullptr || root->objectName() == objectName)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findInTree(child, objectName))
-            return found;
-    return nullptr;
-}
-
-} // namespace
-
 QQuickItem* AuthScreenFixture::find(const char* objectName) const {
     if (!window)
         return nullptr;
     if (auto* found = window->findChild<QQuickItem*>(QLatin1String(objectName)))
         return found;
-    return findInTree(window->contentItem(), QLatin1String(objectName));
+    // The forgot-password page is a repeater's delegate: in the item tree only.
+    return findItemInTree(window->contentItem(), QString::fromLatin1(objectName));
 }
 
 void AuthScreenFixture::click(const char* objectName) const {
