@@ -74,7 +74,7 @@ int main(int argc, char* argv[]) {
 
     const zorvek::SettingsResult loaded = zorvek::loadSettings(
         QCoreApplication::arguments(), QProcessEnvironment::systemEnvironment(),
-        QCoreApplication::applicationDirPath());
+        QCoreApplication::applicationDirPath(), zorvek::systemConfigFile());
     if (const auto* error = std::get_if<zorvek::ConfigError>(&loaded)) {
         zorvek::consoleLine(error->message);
         return zorvek::configErrorExitCode;

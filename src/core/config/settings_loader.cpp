@@ -196,15 +196,18 @@ Settings readSettings(const json& document, const QString& path) {
 } // namespace
 
 QString configFilePath(const CommandLine& commandLine, const QProcessEnvironment& environment,
-                       const QString& executableDir) {
+                       const QString& executableDir, const QString& systemFile) {
     QString path;
     if (commandLine.configPath)
         path = *commandLine.configPath;
     else if (const QString fromEnvironment = environment.value(QStringLiteral("ZORVEK_CONFIG"));
              !fromEnvironment.isEmpty())
         path = fromEnvironment;
+    else if (const QString beside = executableDir + QStringLiteral("/zorvek-uploader.json");
+             QFileInfo::exists(beside) || systemFile.isEmpty() || !QFileInfo::exists(systemFile))
+        path = beside;
     else
-        path = executableDir + QStringLiteral("/zorvek-uploader.json");
+        path = systemFile;
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
@@ -256,12 +259,12 @@ SettingsResult loadSettingsFile(const QString& filePath) {
 }
 
 SettingsResult loadSettings(const QStringList& arguments, const QProcessEnvironment& environment,
-                            const QString& executableDir) {
+                            const QString& executableDir, const QString& systemFile) {
     auto commandLine = CommandLine::parse(arguments);
     if (const auto* error = std::get_if<ConfigError>(&commandLine))
         return *error;
     SettingsResult result = loadSettingsFile(
-        configFilePath(std::get<CommandLine>(commandLine), environment, executableDir));
+        configFilePath(std::get<CommandLine>(commandLine), environment, executableDir, systemFile));
     if (const auto* settings = std::get_if<Settings>(&result)) {
         const Log log{u"Settings"};
         for (const QString& secret :
