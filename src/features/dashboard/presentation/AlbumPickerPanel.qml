@@ -21,6 +21,10 @@ Rectangle {
         topPadding: 8
     }
 
+    AlbumPickerHost {
+        launcher: root.panel.albumPicker
+    }
+
     Column {
         id: content
 
@@ -37,6 +41,7 @@ Rectangle {
             objectName: "onboarding.albumPicker"
             text: root.panel.hasAlbum ? root.panel.albumLabel : "Select"
             clearable: root.panel.hasAlbum
+            onClicked: root.panel.openAlbumPicker()
             onClearClicked: root.panel.clearAlbum()
         }
 

@@ -1,6 +1,7 @@
 #include "features/dashboard/presentation/album_panel_view_model.h"
 
 #include "core/utils/file_utils.h"
+#include "features/events/data/events_sections_repository.h"
 #include "features/watcher/controller/watcher_controller.h"
 #include "features/workspace/controller/workspace_controller.h"
 
@@ -28,7 +29,8 @@ AlbumPanelViewModel::AlbumPanelViewModel(AppContainer& container, const QString&
     : QObject(parent)
     , m_container(container)
     , m_tabId(tabId)
-    , m_watcher(container.watcher(tabId)) {
+    , m_watcher(container.watcher(tabId))
+    , m_albumPicker(new AlbumPickerLauncher(container.eventsSectionsRepository(), this)) {
     connect(&m_container.workspaceController(), &WorkspaceController::stateChanged, this,
             &AlbumPanelViewModel::_refresh);
     connect(m_watcher.get(), &WatcherController::stateChanged, this,
@@ -49,6 +51,11 @@ QString AlbumPanelViewModel::joinAlbumLabel(const QString& albumName, const QStr
 
 QString AlbumPanelViewModel::watchFolderText() const {
     return hasWatchedFolder() ? FileUtils::truncatePath(m_watchedFolder) : QStringLiteral("Select");
+}
+
+void AlbumPanelViewModel::openAlbumPicker() {
+    if (!m_albumPicker->isShowing())
+        _openAlbumPicker().detach();
 }
 
 void AlbumPanelViewModel::clearAlbum() {
@@ -74,6 +81,23 @@ void AlbumPanelViewModel::startOrStop() {
         m_watcher->startWatching().detach();
 }
 
+// The tab's row takes the album and section first (which relabels the tab), then the album's
+// id, and only then is the watcher told, so that it re-derives the photos against a row that
+// already holds the new album.
+Task<void> AlbumPanelViewModel::_openAlbumPicker() {
+    auto life = m_lifetime.flag();
+    WorkspaceController& workspace = m_container.workspaceController();
+    std::shared_ptr<WatcherController> watcher = m_watcher;
+    const QString tabId = m_tabId;
+    const std::optional<AlbumSelection> chosen = co_await m_albumPicker->show(m_sectionId);
+    if (!chosen || life->disposed())
+        co_return;
+    co_await workspace.updateTabAlbum(tabId, chosen->albumName, chosen->section.id,
+                                      chosen->section.name);
+    co_await workspace.updateTabEventTarget(tabId, chosen->eventId);
+    co_await watcher->switchAlbum(chosen->eventId);
+}
+
 // The watcher stops before the album goes, so no photo is queued for an album the tab no longer
 // has; the photos keep their statuses, as nothing is re-derived for "no album".
 Task<void> AlbumPanelViewModel::_clearAlbum(bool stopFirst) {
@@ -89,6 +113,7 @@ Task<void> AlbumPanelViewModel::_clearAlbum(bool stopFirst) {
 void AlbumPanelViewModel::_refresh() {
     const TabModel* tab = findTab(m_container.workspaceController().state(), m_tabId);
     const WatcherState* watcher = m_watcher->state().value();
+    m_sectionId = tab ? tab->sectionId.value_or(QString()) : QString();
     m_albumLabel = tab ? joinAlbumLabel(tab->albumName.value_or(QString()),
                                         tab->sectionName.value_or(QString()))
                        : QString();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/async/lifetime.h"
+#include "core/async/task.h"
 #include "features/app_container/app_container.h"
+#include "features/events/presentation/album_picker_launcher.h"
 
 #include <QObject>
 #include <QString>
@@ -28,6 +31,7 @@ class AlbumPanelViewModel : public QObject {
     Q_PROPERTY(QString watchFolderText READ watchFolderText NOTIFY changed)
     Q_PROPERTY(bool isWatching READ isWatching NOTIFY changed)
     Q_PROPERTY(bool canStartOrStop READ canStartOrStop NOTIFY changed)
+    Q_PROPERTY(zorvek::AlbumPickerLauncher* albumPicker READ albumPicker CONSTANT)
 
 public:
     AlbumPanelViewModel(AppContainer& container, const QString& tabId, QObject* parent = nullptr);
@@ -45,6 +49,11 @@ public:
     // Stopping is always possible; starting needs an album.
     bool canStartOrStop() const noexcept { return m_isWatching || hasAlbum(); }
 
+    AlbumPickerLauncher* albumPicker() const { return m_albumPicker; }
+
+    // The album field: shows the picker (also while the tab is started) and, when a section is
+    // chosen, makes it the tab's target. The close mark clears the target instead.
+    Q_INVOKABLE void openAlbumPicker();
     Q_INVOKABLE void clearAlbum();
     Q_INVOKABLE void pickFiles();
     Q_INVOKABLE void selectFolder();
@@ -59,11 +68,14 @@ signals:
 
 private:
     void _refresh();
+    Task<void> _openAlbumPicker();
     Task<void> _clearAlbum(bool stopFirst);
 
     AppContainer& m_container;
     QString m_tabId;
     std::shared_ptr<WatcherController> m_watcher;
+    AlbumPickerLauncher* m_albumPicker;
+    QString m_sectionId;
     QString m_albumLabel;
     QString m_watchedFolder;
     bool m_isWatching = false;
