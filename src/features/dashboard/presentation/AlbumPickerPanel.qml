@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Zorvek
 
 // The column on the left of a tab's content: the album and section photos go to, the watch

@@ -11,6 +11,14 @@ Item {
     required property AlbumPickerViewModel viewModel
 
     objectName: "addSectionPage"
+    // Every opening starts with empty fields; a failed save keeps what was typed.
+    onVisibleChanged: {
+        if (!page.visible)
+            return;
+        nameField.text = "";
+        descriptionField.text = "";
+        nameField.forceActiveFocus();
+    }
 
     Text {
         id: heading
@@ -42,7 +50,6 @@ Item {
         placeholderTextColor: AppTheme.light.secondaryText
         font: AppTheme.light.bodyMedium
         color: AppTheme.light.text
-        focus: true
 
         background: Rectangle {
             implicitHeight: 44

@@ -42,13 +42,15 @@ Popup {
     onClosed: card.viewModel.closeCalendar()
 
     background: Rectangle {
+        objectName: "calendarCard"
         radius: 12
         color: AppTheme.light.background
         border.width: 1
         border.color: "#E0E0E0"
     }
 
-    contentItem: Column {
+    Column {
+        width: parent.width
         spacing: 4
 
         Item {
@@ -84,7 +86,6 @@ Popup {
 
         DayOfWeekRow {
             width: parent.width
-            locale: grid.locale
             font: AppTheme.light.bodySmall
         }
 
@@ -94,14 +95,17 @@ Popup {
             width: parent.width
             year: card.shownYear
             month: card.shownMonth
-            locale: Qt.locale("en_US")
 
+            // The grid gives its delegates a context of their own, which a bound component
+            // cannot have; ids outside the delegate are reached unqualified here.
+            // qmllint disable unqualified
             delegate: Text {
                 id: dayCell
 
-                required property int year
-                required property int month
-                required property int day
+                required property var model
+                readonly property int year: dayCell.model.year
+                readonly property int month: dayCell.model.month
+                readonly property int day: dayCell.model.day
 
                 readonly property bool _pickable: dayCell.month === grid.month && card._inRange(dayCell.year, dayCell.month, dayCell.day)
 
@@ -120,6 +124,7 @@ Popup {
                     onClicked: card.viewModel.pickDay(dayCell.year, dayCell.month + 1, dayCell.day)
                 }
             }
+            // qmllint enable unqualified
         }
     }
 }

@@ -1,19 +1,22 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Zorvek
 
 // A transient message at the bottom of the window, above any dialog, gone after four seconds.
 Popup {
     id: bar
 
-    function show(message) {
-        messageText.text = message;
+    property string message
+
+    function show(text) {
+        bar.message = text;
         bar.open();
         hideTimer.restart();
     }
 
     objectName: "albumMessageBar"
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     x: Math.round((parent.width - width) / 2)
     y: parent.height - height - 24
     z: 1000
@@ -29,10 +32,9 @@ Popup {
     }
 
     contentItem: Text {
-        id: messageText
-
         objectName: "albumMessageText"
         font: AppTheme.light.bodyMedium
+        text: bar.message
         color: AppTheme.light.snackBarText
         wrapMode: Text.Wrap
     }
