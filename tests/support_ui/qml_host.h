@@ -42,6 +42,8 @@ public:
     }
 
     QQuickWindow& window() const { return *m_window; }
+    // Destroys the window, before whatever it shows goes.
+    void close() { m_window.reset(); }
 
     // Polishes and renders, so bindings, positioners and popups have caught up.
     void settle() const {

@@ -50,6 +50,7 @@ Rectangle {
     AppIcon {
         id: icon
 
+        objectName: "fieldIcon"
         anchors.right: parent.right
         anchors.rightMargin: 16
         anchors.verticalCenter: parent.verticalCenter

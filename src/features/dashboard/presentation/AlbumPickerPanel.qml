@@ -81,7 +81,7 @@ Rectangle {
             onClicked: root.panel.startOrStop()
 
             background: Rectangle {
-                objectName: "buttonBackground"
+                objectName: "startButtonBackground"
                 implicitHeight: AppTheme.light.buttonHeight
                 radius: AppTheme.light.buttonRadius
                 color: {
