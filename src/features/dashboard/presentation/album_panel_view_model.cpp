@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include <utility>
+
 namespace zorvek {
 
 namespace {
@@ -113,12 +115,20 @@ Task<void> AlbumPanelViewModel::_clearAlbum(bool stopFirst) {
 void AlbumPanelViewModel::_refresh() {
     const TabModel* tab = findTab(m_container.workspaceController().state(), m_tabId);
     const WatcherState* watcher = m_watcher->state().value();
-    m_sectionId = tab ? tab->sectionId.value_or(QString()) : QString();
-    m_albumLabel = tab ? joinAlbumLabel(tab->albumName.value_or(QString()),
-                                        tab->sectionName.value_or(QString()))
-                       : QString();
-    m_watchedFolder = watcher ? watcher->watchedFolder.value_or(QString()) : QString();
-    m_isWatching = watcher && watcher->isWatching;
+    QString sectionId = tab ? tab->sectionId.value_or(QString()) : QString();
+    QString albumLabel = tab ? joinAlbumLabel(tab->albumName.value_or(QString()),
+                                              tab->sectionName.value_or(QString()))
+                             : QString();
+    QString watchedFolder = watcher ? watcher->watchedFolder.value_or(QString()) : QString();
+    const bool isWatching = watcher && watcher->isWatching;
+    // The watcher publishes for every photo and thumbnail; the panel changes far less often.
+    if (sectionId == m_sectionId && albumLabel == m_albumLabel &&
+        watchedFolder == m_watchedFolder && isWatching == m_isWatching)
+        return;
+    m_sectionId = std::move(sectionId);
+    m_albumLabel = std::move(albumLabel);
+    m_watchedFolder = std::move(watchedFolder);
+    m_isWatching = isWatching;
     emit changed();
 }
 
