@@ -1,10 +1,38 @@
 #include "features/photos/presentation/photo_section_view_model.h"
 
+#include "features/photos/presentation/displayed_photos.h"
 #include "features/uploader/controller/uploader_controller.h"
 #include "features/watcher/controller/watcher_controller.h"
 #include "features/workspace/controller/workspace_controller.h"
 
+#include <QDebug>
+
+#include <algorithm>
+#include <exception>
+
 namespace zorvek {
+
+namespace {
+
+// Removes each photo from the tab, one after the other, then drops the upload tasks of those
+// that went. Holds the controllers itself: the section may close while it runs. A photo whose
+// removal fails stays in the list and keeps its task.
+Task<void> removePhotos(std::shared_ptr<WatcherController> watcher,
+                        std::shared_ptr<UploaderController> uploader, QStringList paths) {
+    QStringList removed;
+    for (const QString& path : paths) {
+        try {
+            auto removal = watcher->removeFile(path);
+            co_await std::move(removal);
+            removed.append(path);
+        } catch (const std::exception& error) {
+            qWarning().noquote() << "[MainSection] delete failed:" << error.what();
+        }
+    }
+    uploader->removeTasks(removed);
+}
+
+} // namespace
 
 PhotoSectionViewModel::PhotoSectionViewModel(AppContainer& container, const QString& tabId,
                                              QObject* parent)
@@ -13,28 +41,42 @@ PhotoSectionViewModel::PhotoSectionViewModel(AppContainer& container, const QStr
     , m_tabId(tabId)
     , m_watcher(container.watcher(tabId))
     , m_uploader(container.uploader(tabId))
+    , m_uploads([uploader = m_uploader] { uploader->retryAllFailed(); })
     , m_viewMode(viewModeText(ViewMode::list)) {
+    m_refreshTimer.setSingleShot(true);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &PhotoSectionViewModel::refresh);
     connect(m_watcher.get(), &WatcherController::stateChanged, this,
-            &PhotoSectionViewModel::watcherChanged);
+            &PhotoSectionViewModel::scheduleRefresh);
+    connect(m_uploader.get(), &UploaderController::stateChanged, this,
+            &PhotoSectionViewModel::scheduleRefresh);
     connect(&container.workspaceController(), &WorkspaceController::stateChanged, this,
             &PhotoSectionViewModel::onWorkspaceChanged);
+    refresh();
     onWorkspaceChanged();
 }
 
 PhotoSectionViewModel::~PhotoSectionViewModel() = default;
 
-bool PhotoSectionViewModel::loading() const {
-    return m_watcher->state().isLoading() && m_watcher->state().value() == nullptr;
+void PhotoSectionViewModel::toggle(const QString& path, bool selected) {
+    const bool changed = selected ? m_selection.add(path) : m_selection.remove(path);
+    setSelection(changed, {path});
 }
 
-bool PhotoSectionViewModel::isWatching() const {
-    const WatcherState* state = m_watcher->state().value();
-    return state != nullptr && state->isWatching;
+void PhotoSectionViewModel::handleSelectAll(bool all) {
+    const bool changed = all ? m_selection.addAll(m_photos.paths()) : m_selection.clear();
+    setSelection(changed, {});
 }
 
-int PhotoSectionViewModel::totalCount() const {
-    const WatcherState* state = m_watcher->state().value();
-    return state == nullptr ? 0 : static_cast<int>(state->files.size());
+void PhotoSectionViewModel::deleteSelection() {
+    const QStringList paths = m_selection.paths();
+    if (paths.isEmpty())
+        return;
+    setSelection(m_selection.clear(), paths);
+    removePhotos(m_watcher, m_uploader, paths);
+}
+
+void PhotoSectionViewModel::retry(const QString& path) {
+    m_uploader->retry(path);
 }
 
 void PhotoSectionViewModel::setViewMode(const QString& mode) {
@@ -48,6 +90,38 @@ void PhotoSectionViewModel::setViewMode(const QString& mode) {
 void PhotoSectionViewModel::openChangePlanPage() {
     const QString base = m_container.settings().service.webDashboardUrl.toString();
     m_container.browser().open(base + QStringLiteral("/change-plan"));
+}
+
+void PhotoSectionViewModel::scheduleRefresh() {
+    if (m_refreshTimer.isActive())
+        return;
+    const qint64 wait = refreshIntervalMs - m_sinceRefresh.elapsed();
+    m_refreshTimer.start(static_cast<int>(std::clamp<qint64>(wait, 0, refreshIntervalMs)));
+}
+
+void PhotoSectionViewModel::refresh() {
+    m_sinceRefresh.start();
+    const WatcherController::State& watched = m_watcher->state();
+    const WatcherState* state = watched.value();
+    const bool loading = state == nullptr && watched.isLoading();
+    const bool watching = state != nullptr && state->isWatching;
+    const QList<DetectedFile> files = state != nullptr ? state->files : QList<DetectedFile>();
+    const UploadQueueState& queue = m_uploader->state();
+    const bool changedInputs = !files.isSharedWith(m_files) || !queue.tasks.isSharedWith(m_tasks);
+    const int countBefore = m_photos.count();
+    if (changedInputs) {
+        m_files = files;
+        m_tasks = queue.tasks;
+        const QSet<QString> gone = m_photos.setPhotos(displayedPhotos(m_files, m_tasks));
+        if (m_selection.removeAll(gone))
+            emit selectionChanged();
+    }
+    m_uploads.setQueue(queue);
+    if (loading != m_loading || watching != m_isWatching || countBefore != m_photos.count()) {
+        m_loading = loading;
+        m_isWatching = watching;
+        emit changed();
+    }
 }
 
 void PhotoSectionViewModel::onWorkspaceChanged() {
@@ -64,6 +138,13 @@ void PhotoSectionViewModel::onWorkspaceChanged() {
         }
         return;
     }
+}
+
+void PhotoSectionViewModel::setSelection(bool changed, const QStringList& paths) {
+    if (!changed)
+        return;
+    m_photos.selectionChanged(paths);
+    emit selectionChanged();
 }
 
 } // namespace zorvek
