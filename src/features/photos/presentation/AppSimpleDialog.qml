@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 
 // The program's two-button dialog: a title, a paragraph (`text`) or any content placed inside it,
 // and at the bottom right the cancel and the confirm button. The buttons only emit cancelled()
@@ -21,7 +22,7 @@ Popup {
     signal cancelled
     signal confirmed
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     anchors.centerIn: parent
     width: 458
     modal: true

@@ -1,4 +1,5 @@
 import QtQuick
+import Zorvek
 
 // Wraps the dashboard: files and folders dragged from the system onto any part of the window
 // join the tab on show. Without an open tab a drag is refused and no veil appears.

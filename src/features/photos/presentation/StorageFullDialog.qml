@@ -1,4 +1,5 @@
 import QtQuick
+import Zorvek
 
 // Shown when a tab's uploads stop because the account's storage allowance is used up.
 // "Upgrade plan" opens the web dashboard's change-plan page; both buttons close the dialog.
