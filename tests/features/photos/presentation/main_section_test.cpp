@@ -239,8 +239,10 @@ TEST_F(MainSectionTest, APhotoWhoseFileIsGoneShowsDashesAsItsSize) {
     const QStringList paths = addPhotos(2);
     ASSERT_TRUE(QFile::remove(paths[1]));
     show(mainSection);
-    ASSERT_TRUE(waitFor([&] { return findIn(row(2), "sizeText")->property("text") == u"--"_s; }));
-    EXPECT_EQ(findIn(row(1), "sizeText")->property("text").toString(), u"2.0 KB"_s);
+    auto sizeOf = [&](int n) { return findIn(row(n), "sizeText")->property("text").toString(); };
+    ASSERT_TRUE(waitFor([&] { return !sizeOf(1).isEmpty() && !sizeOf(2).isEmpty(); }));
+    EXPECT_EQ(sizeOf(1), u"2.0 KB"_s);
+    EXPECT_EQ(sizeOf(2), u"--"_s);
 }
 
 TEST_F(MainSectionTest, RetryOnAFailedPhotoSendsItAgain) {

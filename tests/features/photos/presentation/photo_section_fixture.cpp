@@ -66,9 +66,13 @@ void PhotoSectionFixture::TearDown() {
     engine.reset();
     viewModel.reset();
     dropViewModel.reset();
-    if (uploads)
+    if (container) {
+        // Uploads still running hold the container's slot coordinator: let them end first.
+        container->disposeAllTabs();
         uploads->failAllOpen();
-    QTest::qWait(50);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return container->uploadSlotCoordinator().activeTotal() == 0; }, 5000));
+    }
     container.reset();
 }
 
