@@ -35,7 +35,9 @@ Popup {
         radius: 16
     }
 
-    contentItem: Column {
+    // The only child, so the popup takes its size from it.
+    Column {
+        width: parent.width
         spacing: 16
 
         Text {

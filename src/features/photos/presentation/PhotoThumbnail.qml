@@ -28,7 +28,7 @@ Rectangle {
     AppIcon {
         objectName: "thumbnailPlaceholder"
         anchors.centerIn: parent
-        visible: thumbnail.source.toString().length === 0 || picture.status === Image.Error
+        visible: picture.status === Image.Null || picture.status === Image.Error
         name: "image"
         size: thumbnail.iconSize
         color: "#9E9E9E"
