@@ -38,11 +38,13 @@ QList<DetectedFile> displayedPhotos(const QList<DetectedFile>& files,
             shown.append(file);
             continue;
         }
-        const UploadTask& task = **found;
-        shown.append(
-            file.copyWith({.status = shownStatus(task.status), .uploadProgress = task.progress}));
+        shown.append(shownWithTask(file, **found));
     }
     return shown;
+}
+
+DetectedFile shownWithTask(const DetectedFile& file, const UploadTask& task) {
+    return file.copyWith({.status = shownStatus(task.status), .uploadProgress = task.progress});
 }
 
 QString photoUploadStatus(FileStatus status) {

@@ -14,6 +14,10 @@ namespace zorvek {
 QList<DetectedFile> displayedPhotos(const QList<DetectedFile>& files,
                                     const QList<UploadTask>& tasks);
 
+// The photo as shown while it has `task`: the task's status (waiting and running both as
+// uploading) and progress.
+DetectedFile shownWithTask(const DetectedFile& file, const UploadTask& task);
+
 // The status a photo shows: "uploading" (also for a photo that merely waits), "done" or
 // "failed".
 QString photoUploadStatus(FileStatus status);

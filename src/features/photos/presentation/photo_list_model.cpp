@@ -61,11 +61,65 @@ QStringList PhotoListModel::paths() const {
 
 QSet<QString> PhotoListModel::setPhotos(const QList<DetectedFile>& photos) {
     const qsizetype before = m_rows.size();
+    QSet<QString> gone;
+    QList<Change> changes;
+    if (!_applyByEnds(photos, gone, changes))
+        _applyByKeys(photos, gone, changes);
+    _emitChanges(changes);
+    if (m_rows.size() != before)
+        emit countChanged();
+    return gone;
+}
+
+void PhotoListModel::applyTasks(const QList<UploadTask>& tasks) {
+    QList<Change> changes;
+    for (const UploadTask& task : tasks) {
+        const qsizetype row = _rowOf(task.file.path);
+        if (row >= 0)
+            _updateRow(row, shownWithTask(m_rows[row], task), changes);
+    }
+    _emitChanges(changes);
+}
+
+bool PhotoListModel::_applyByEnds(const QList<DetectedFile>& photos, QSet<QString>& gone,
+                                  QList<Change>& changes) {
+    const qsizetype oldCount = m_rows.size();
+    const qsizetype newCount = photos.size();
+    qsizetype head = 0;
+    while (head < oldCount && head < newCount && m_rows[head].path == photos[head].path)
+        ++head;
+    qsizetype tail = 0;
+    while (tail < oldCount - head && tail < newCount - head &&
+           m_rows[oldCount - 1 - tail].path == photos[newCount - 1 - tail].path)
+        ++tail;
+    const qsizetype oldMiddle = oldCount - head - tail;
+    const qsizetype newMiddle = newCount - head - tail;
+    if (oldMiddle > 0 && newMiddle > 0)
+        return false;
+    if (oldMiddle > 0) {
+        for (qsizetype row = head; row < head + oldMiddle; ++row)
+            gone.insert(m_rows[row].path);
+        beginRemoveRows({}, static_cast<int>(head), static_cast<int>(head + oldMiddle - 1));
+        m_rows.remove(head, oldMiddle);
+        m_rowIndexStale = true;
+        endRemoveRows();
+    }
+    if (newMiddle > 0)
+        _insertRows(head, photos.mid(head, newMiddle));
+    for (qsizetype row = 0; row < head; ++row)
+        _updateRow(row, photos[row], changes);
+    for (qsizetype row = head + newMiddle; row < newCount; ++row)
+        _updateRow(row, photos[row], changes);
+    return true;
+}
+
+void PhotoListModel::_applyByKeys(const QList<DetectedFile>& photos, QSet<QString>& gone,
+                                  QList<Change>& changes) {
     QSet<QString> keep;
     keep.reserve(photos.size());
     for (const DetectedFile& photo : photos)
         keep.insert(photo.path);
-    QSet<QString> gone = _removeRowsNotIn(keep);
+    gone = _removeRowsNotIn(keep);
 
     // What is left of the rows is a subset of `photos`; walking both from the top, each place
     // either already holds the right photo, or starts a run of new photos, or needs a photo
@@ -74,7 +128,6 @@ QSet<QString> PhotoListModel::setPhotos(const QList<DetectedFile>& photos) {
     present.reserve(m_rows.size());
     for (const DetectedFile& row : std::as_const(m_rows))
         present.insert(row.path);
-    QList<Change> changes;
     qsizetype i = 0;
     while (i < photos.size()) {
         if (i < m_rows.size() && m_rows[i].path == photos[i].path) {
@@ -97,12 +150,12 @@ QSet<QString> PhotoListModel::setPhotos(const QList<DetectedFile>& photos) {
         _updateRow(i, photos[i], changes);
         ++i;
     }
-    for (const Change& change : std::as_const(changes))
+}
+
+void PhotoListModel::_emitChanges(const QList<Change>& changes) {
+    for (const Change& change : changes)
         emit dataChanged(index(static_cast<int>(change.first)),
                          index(static_cast<int>(change.last)), change.roles);
-    if (m_rows.size() != before)
-        emit countChanged();
-    return gone;
 }
 
 void PhotoListModel::selectionChanged(const QStringList& paths) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/photos/presentation/file_size_reader.h"
+#include "features/uploader/data/models/upload_task.h"
 #include "features/watcher/data/detected_file.h"
 
 #include <QAbstractListModel>
@@ -54,6 +55,8 @@ public:
 
     // Brings the rows to `photos` (unique paths). Returns the paths that left.
     QSet<QString> setPhotos(const QList<DetectedFile>& photos);
+    // Shows these tasks' status and progress on their photos' rows (the rows stay in place).
+    void applyTasks(const QList<UploadTask>& tasks);
     // The selection of these paths changed; every row when `paths` is empty.
     void selectionChanged(const QStringList& paths);
 
@@ -67,6 +70,13 @@ private:
         QList<int> roles;
     };
 
+    // The common case: photos added at one place, or removed from one place, or none of either.
+    // False (nothing done) when the lists differ in more than one place.
+    bool _applyByEnds(const QList<DetectedFile>& photos, QSet<QString>& gone,
+                      QList<Change>& changes);
+    void _applyByKeys(const QList<DetectedFile>& photos, QSet<QString>& gone,
+                      QList<Change>& changes);
+    void _emitChanges(const QList<Change>& changes);
     QSet<QString> _removeRowsNotIn(const QSet<QString>& keep);
     void _insertRows(qsizetype at, const QList<DetectedFile>& photos);
     void _moveRow(qsizetype from, qsizetype to);

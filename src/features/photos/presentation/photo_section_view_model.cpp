@@ -107,14 +107,13 @@ void PhotoSectionViewModel::refresh() {
     const bool watching = state != nullptr && state->isWatching;
     const QList<DetectedFile> files = state != nullptr ? state->files : QList<DetectedFile>();
     const UploadQueueState& queue = m_uploader->state();
-    const bool changedInputs = !files.isSharedWith(m_files) || !queue.tasks.isSharedWith(m_tasks);
     const int countBefore = m_photos.count();
-    if (changedInputs) {
+    if (!files.isSharedWith(m_files)) {
         m_files = files;
         m_tasks = queue.tasks;
-        const QSet<QString> gone = m_photos.setPhotos(displayedPhotos(m_files, m_tasks));
-        if (m_selection.removeAll(gone))
-            emit selectionChanged();
+        foldIn(m_photos.setPhotos(displayedPhotos(m_files, m_tasks)));
+    } else if (!queue.tasks.isSharedWith(m_tasks)) {
+        foldInTasks(queue.tasks);
     }
     m_uploads.setQueue(queue);
     if (loading != m_loading || watching != m_isWatching || countBefore != m_photos.count()) {
@@ -122,6 +121,32 @@ void PhotoSectionViewModel::refresh() {
         m_isWatching = watching;
         emit changed();
     }
+}
+
+void PhotoSectionViewModel::foldIn(const QSet<QString>& gone) {
+    if (m_selection.removeAll(gone))
+        emit selectionChanged();
+}
+
+void PhotoSectionViewModel::foldInTasks(const QList<UploadTask>& tasks) {
+    // A progress tick or a status change replaces tasks in place: then only those tasks' rows
+    // are touched. Tasks added, removed or reordered change which photos have one, and the
+    // whole list is derived again.
+    const bool samePlaces =
+        tasks.size() == m_tasks.size() &&
+        std::equal(tasks.cbegin(), tasks.cend(), m_tasks.cbegin(),
+                   [](const UploadTask& a, const UploadTask& b) { return a.id == b.id; });
+    if (!samePlaces) {
+        m_tasks = tasks;
+        foldIn(m_photos.setPhotos(displayedPhotos(m_files, m_tasks)));
+        return;
+    }
+    QList<UploadTask> changed;
+    for (qsizetype i = 0; i < tasks.size(); ++i)
+        if (!(tasks[i] == m_tasks[i]))
+            changed.append(tasks[i]);
+    m_tasks = tasks;
+    m_photos.applyTasks(changed);
 }
 
 void PhotoSectionViewModel::onWorkspaceChanged() {

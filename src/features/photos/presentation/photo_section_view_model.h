@@ -90,6 +90,9 @@ signals:
 private:
     void scheduleRefresh();
     void refresh();
+    // The selection loses the photos that left the list.
+    void foldIn(const QSet<QString>& gone);
+    void foldInTasks(const QList<UploadTask>& tasks);
     void onWorkspaceChanged();
     void setSelection(bool changed, const QStringList& paths);
 

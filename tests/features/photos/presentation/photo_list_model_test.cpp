@@ -109,6 +109,20 @@ TEST_F(PhotoListModelTest, AProgressTickChangesOneRowsProgressOnly) {
     EXPECT_EQ(model.data(model.index(3), PhotoListModel::StatusRole).toString(), u"done"_s);
 }
 
+TEST_F(PhotoListModelTest, TasksChangeTheStatusAndProgressOfTheirRowsOnly) {
+    const auto task = [](int n, UploadStatus status, double progress) {
+        return UploadTask{
+            .id = photo(n).path, .file = photo(n), .status = status, .progress = progress};
+    };
+    model.applyTasks({task(7, UploadStatus::uploading, 0.5), task(900, UploadStatus::failed, 0),
+                      task(4242, UploadStatus::done, 1)});
+    EXPECT_EQ(changedRanges(), (QList<Range>{{7, 7, {PhotoListModel::ProgressRole}},
+                                             {900, 900, {PhotoListModel::StatusRole}}}))
+        << "a waiting photo already shows as uploading; a task of a photo not in the list "
+           "changes nothing";
+    EXPECT_EQ(model.data(model.index(900), PhotoListModel::StatusRole).toString(), u"failed"_s);
+}
+
 TEST_F(PhotoListModelTest, AChunkAtTheFrontIsOneInsertAndRemovalsAreRanged) {
     QList<DetectedFile> next = photos(5000, 200) + photos(0, 1000);
     model.setPhotos(next);
