@@ -194,12 +194,13 @@ Task<S3Client::Answer> S3Client::attempt(const Call& call) {
 QNetworkReply* S3Client::start(const QNetworkRequest& request, const Call& call) {
     if (call.method == "GET" && call.body.isEmpty())
         return m_network->get(request);
-    if (call.method == "DELETE" && call.body.isEmpty())
-        return m_network->sendCustomRequest(request, call.method);
+    if (call.method != "POST")
+        return m_network->sendCustomRequest(request, call.method, call.body);
     // Qt sends a request again on its own, with the same signature and without telling anyone,
-    // when the connection closes before any answer (PUTs always, POSTs too). A body it cannot
-    // rewind stops that: every attempt is then the policy's, signed afresh, announced and
-    // counted, and a CreateMultipartUpload never leaves a second upload behind.
+    // when the connection closes before any answer. For a PUT or a DELETE that is harmless, and
+    // their bodies keep Qt's copy-free path; a POST goes out with a body Qt cannot rewind, so a
+    // CreateMultipartUpload never leaves a second upload behind and only the policy decides
+    // whether a CompleteMultipartUpload is sent again.
     QNetworkRequest once = request;
     once.setHeader(QNetworkRequest::ContentLengthHeader, call.body.size());
     auto* body = new SingleSendBody(call.body);

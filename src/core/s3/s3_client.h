@@ -32,8 +32,8 @@ namespace zorvek {
 // unusable answer). A call that fails for a passing reason is made again, as the configuration's
 // S3RetryPolicy says, each attempt signed afresh (a signature is refused once it is 15 minutes
 // old) and announced to the configuration's onRetry first; the error of the last attempt is the
-// one the caller gets. Bodies go out in a form Qt cannot rewind, so Qt never repeats a PUT or a
-// POST on its own when a connection closes before the answer: only the policy does. The
+// one the caller gets. Qt itself may send a PUT once more when its connection closes before any
+// answer; a POST goes out with a body Qt cannot rewind, so only the policy ever repeats one. The
 // client logs nothing, so neither the secret key nor a signature can reach a log through it.
 // UI thread only; the client must outlive its calls.
 class S3Client {

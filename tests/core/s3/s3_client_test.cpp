@@ -231,8 +231,6 @@ TEST(S3ClientTest, APassingFailureIsTriedAgainAndTheSecondAttemptSucceeds) {
          "RequestTimeout (400)"},
         {"a completion answered 200 with InternalError", complete,
          s3ErrorAnswer(200, "InternalError"), completed, "InternalError (200)"},
-        {"a dropped connection", put, FakeResponse::drop(), stored,
-         "no answer from the storage service ("},
         {"a dropped completion", complete, FakeResponse::drop(), completed,
          "no answer from the storage service (Connection closed)"},
     };
