@@ -89,6 +89,20 @@ public:
         return checkedAddress(key, *found, AddressRule::plain);
     }
 
+    // A whole number from `minimum` to `maximum`, or `fallback` when the setting is left out.
+    int optionalCount(std::string_view key, int minimum, int maximum, int fallback) {
+        m_known.emplace(key);
+        const auto found = m_object.find(key);
+        if (found == m_object.end() || found->is_null())
+            return fallback;
+        if (!found->is_number_integer() || found->get<long long>() < minimum ||
+            found->get<long long>() > maximum)
+            fail(key, QStringLiteral("it must be a whole number from %1 to %2")
+                          .arg(minimum)
+                          .arg(maximum));
+        return static_cast<int>(found->get<long long>());
+    }
+
     void warnAboutUnknownSettings() const {
         const Log log{u"Settings"};
         for (const auto& [key, value] : m_object.items()) {
@@ -188,6 +202,8 @@ Settings readSettings(const json& document, const QString& path) {
     settings.s3.accessKeyId = reader.text("s3_access_key_id");
     settings.s3.secretAccessKey = reader.text("s3_secret_access_key");
     settings.s3.endpoint = reader.optionalAddress("s3_endpoint");
+    settings.s3.maxAttempts = reader.optionalCount("s3_max_attempts", 1, maxS3Attempts,
+                                                   S3RetryPolicy::defaultMaxAttempts);
     settings.updater.installerPublisher = reader.text("installer_publisher");
     reader.warnAboutUnknownSettings();
     return settings;

@@ -18,6 +18,9 @@ using SettingsResult = std::variant<Settings, ConfigError>;
 // A configuration file is a few kilobytes; anything near this size is not one.
 inline constexpr qint64 maxConfigFileBytes = 1024 * 1024;
 
+// The most "s3_max_attempts" allows: past it, the waits alone would hold a photo for minutes.
+inline constexpr int maxS3Attempts = 10;
+
 // The file to read: --config on the command line, else $ZORVEK_CONFIG, else
 // "zorvek-uploader.json" in `executableDir`, else `systemFile` (the installation's system-wide
 // file, empty where there is none) when it exists. When neither of the last two exists, the file
