@@ -175,10 +175,6 @@ protected:
         QQuickItem* content = window.find("tabContent");
         return content ? content->findChild<QObject*>(u"storageFullDialog"_s) : nullptr;
     }
-    static int timesStorageFullOpened(QmlWindow& window) {
-        QObject* dialog = storageFullDialog(window);
-        return dialog ? dialog->property("timesOpened").toInt() : -1;
-    }
 };
 
 TEST_F(DashboardScreenTest, FramesAndTheEmptyBody) {
@@ -190,8 +186,9 @@ TEST_F(DashboardScreenTest, FramesAndTheEmptyBody) {
     EXPECT_FALSE(window->find("dashboardLoading")->isVisible());
     EXPECT_TRUE(window->find("tabContent")->isVisible());
     EXPECT_FALSE(window->find("noTabsText")->isVisible());
-    EXPECT_NE(window->find("albumPickerPanel"), nullptr);
-    EXPECT_NE(window->find("mainSection"), nullptr);
+    EXPECT_TRUE(window->find("albumPickerPanel")->isVisible());
+    EXPECT_TRUE(window->find("mainSection")->isVisible());
+    EXPECT_TRUE(window->find("onboarding.startUpload")->isVisible()) << "a tour anchor";
 
     syncWait(workspace().clearAllTabs(), 5s);
     ASSERT_TRUE(waitFor([&] { return window->find("tabContent") == nullptr; }));
@@ -228,25 +225,29 @@ TEST_F(DashboardScreenTest, TheStorageFullDialogOpensOncePerChangeToFull) {
     const std::shared_ptr<UploaderController> uploader = container->uploader(tabId);
     const auto full = [] { return std::make_exception_ptr(StorageLimitExceededException()); };
 
+    QObject* dialog = storageFullDialog(*window);
+    ASSERT_NE(dialog, nullptr);
+    QSignalSpy openings(dialog, SIGNAL(opened()));
+
     uploader->enqueue(photo(u"a.jpg"_s));
     ASSERT_TRUE(waitFor([&] { return uploads->calls.size() == 1; }));
     uploads->fail(photo(u"a.jpg"_s).path, full());
     ASSERT_TRUE(waitFor([&] { return uploader->state().storageFull; }));
-    ASSERT_TRUE(waitFor([&] { return timesStorageFullOpened(*window) == 1; }));
-    QMetaObject::invokeMethod(storageFullDialog(*window), "close");
+    ASSERT_TRUE(waitFor([&] { return openings.size() == 1; }));
+    QMetaObject::invokeMethod(dialog, "close");
 
     // Further changes while the queue stays full do not open it again.
     uploader->enqueue(photo(u"b.jpg"_s));
     QTest::qWait(50);
     EXPECT_TRUE(uploader->state().storageFull);
-    EXPECT_EQ(timesStorageFullOpened(*window), 1);
+    EXPECT_EQ(openings.size(), 1);
 
     // A retry clears the flag; the next full allowance opens it again.
     uploader->retry(photo(u"a.jpg"_s).path);
     EXPECT_FALSE(uploader->state().storageFull);
     ASSERT_TRUE(waitFor([&] { return uploads->calls.size() >= 2; }));
     uploads->fail(photo(u"a.jpg"_s).path, full());
-    ASSERT_TRUE(waitFor([&] { return timesStorageFullOpened(*window) == 2; }));
+    ASSERT_TRUE(waitFor([&] { return openings.size() == 2; }));
 }
 
 TEST_F(DashboardScreenTest, TheProfileMenuOpensHelpAndLogsOut) {

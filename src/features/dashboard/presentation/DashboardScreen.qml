@@ -29,52 +29,57 @@ Rectangle {
         color: AppTheme.light.text
     }
 
-    // Tour: the onboarding overlay wraps this frame here, is given the four steps (album field,
-    // watch folder, choose files, start upload: the panel's "onboarding.*" controls) and calls
-    // startIfFirstRun after every frame built with a tab on show (activeTabId non-empty).
-    Item {
-        objectName: "dashboardFrame"
+    // Tour: the onboarding overlay wraps the drop target here, is given the four steps (album
+    // field, watch folder, choose files, start upload: the panel's "onboarding.*" controls) and
+    // calls startIfFirstRun after every frame built with a tab on show (activeTabId non-empty).
+    DropTarget {
         anchors.fill: parent
         visible: root.dashboard.frame === DashboardViewModel.Ready
-
-        DashboardTopBar {
-            id: topBar
-
-            anchors.left: parent.left
-            anchors.right: parent.right
-            tabs: root.dashboard.tabs
-            profilePhotoUrl: root.dashboard.profilePhotoUrl
-            onSelect: index => root.dashboard.selectTab(index)
-            onClose: index => root.dashboard.closeTab(index)
-            onAdd: root.dashboard.addTab()
-            onHelp: root.dashboard.openHelp()
-            onLogout: root.dashboard.logout()
-        }
+        viewModel: root.dashboard.drop
 
         Item {
-            objectName: "dashboardBody"
-            anchors.top: topBar.bottom
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
+            objectName: "dashboardFrame"
+            anchors.fill: parent
 
-            Text {
-                objectName: "noTabsText"
-                anchors.centerIn: parent
-                visible: root.dashboard.activeTabId.length === 0
-                text: "No tabs open. Press + to add one."
-                font: AppTheme.light.bodyMedium
-                color: AppTheme.light.secondaryText
+            DashboardTopBar {
+                id: topBar
+
+                anchors.left: parent.left
+                anchors.right: parent.right
+                tabs: root.dashboard.tabs
+                profilePhotoUrl: root.dashboard.profilePhotoUrl
+                onSelect: index => root.dashboard.selectTab(index)
+                onClose: index => root.dashboard.closeTab(index)
+                onAdd: root.dashboard.addTab()
+                onHelp: root.dashboard.openHelp()
+                onLogout: root.dashboard.logout()
             }
 
-            Repeater {
-                model: root.dashboard.content ? [root.dashboard.content] : []
+            Item {
+                objectName: "dashboardBody"
+                anchors.top: topBar.bottom
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
 
-                delegate: TabContent {
-                    required property TabContentViewModel modelData
+                Text {
+                    objectName: "noTabsText"
+                    anchors.centerIn: parent
+                    visible: root.dashboard.activeTabId.length === 0
+                    text: "No tabs open. Press + to add one."
+                    font: AppTheme.light.bodyMedium
+                    color: AppTheme.light.secondaryText
+                }
 
-                    anchors.fill: parent
-                    viewModel: modelData
+                Repeater {
+                    model: root.dashboard.content ? [root.dashboard.content] : []
+
+                    delegate: TabContent {
+                        required property TabContentViewModel modelData
+
+                        anchors.fill: parent
+                        viewModel: modelData
+                    }
                 }
             }
         }

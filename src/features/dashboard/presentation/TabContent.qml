@@ -37,55 +37,23 @@ Item {
             Layout.fillHeight: true
             spacing: 0
 
-            // The album panel's place.
-            Item {
-                objectName: "albumPickerPanel"
+            AlbumPickerPanel {
                 Layout.preferredWidth: 255
                 Layout.fillHeight: true
+                panel: content.viewModel.panel
             }
 
-            // The photos' place.
-            Item {
-                objectName: "mainSection"
+            MainSection {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                section: content.viewModel.photos
             }
         }
     }
 
-    // Stands in for the storage-full dialog until the photo section's own exists.
-    Popup {
+    StorageFullDialog {
         id: storageFullDialog
 
-        property int timesOpened: 0
-
-        objectName: "storageFullDialog"
-        anchors.centerIn: parent
-        modal: true
-        padding: 24
-        onOpened: timesOpened += 1
-
-        contentItem: Column {
-            spacing: 16
-
-            Text {
-                text: "Your storage is full"
-                font: AppTheme.light.titleMedium
-                color: AppTheme.light.text
-            }
-
-            Text {
-                text: "To continue uploading photos, upgrade your plan for more storage."
-                font: AppTheme.light.bodyMedium
-                color: AppTheme.light.secondaryText
-            }
-
-            AppButton {
-                anchors.right: parent.right
-                variant: AppButton.Text
-                text: "Cancel"
-                onClicked: storageFullDialog.close()
-            }
-        }
+        section: content.viewModel.photos
     }
 }

@@ -14,7 +14,8 @@ namespace zorvek {
 
 DashboardViewModel::DashboardViewModel(AppContainer& container, QObject* parent)
     : QObject(parent)
-    , m_container(container) {
+    , m_container(container)
+    , m_drop(container) {
     connect(&m_container.workspaceController(), &WorkspaceController::stateChanged, this,
             &DashboardViewModel::onWorkspaceChanged);
     connect(&m_container.userController(), &UserController::stateChanged, this,
@@ -140,6 +141,7 @@ void DashboardViewModel::showTab(const QString& tabId, int index) {
     m_activeIndex = index;
     if (!sameTab) {
         m_activeTabId = tabId;
+        m_drop.setTabId(tabId);
         if (m_content)
             m_content->deleteLater();
         m_content = tabId.isEmpty() ? nullptr : new TabContentViewModel(m_container, tabId, this);

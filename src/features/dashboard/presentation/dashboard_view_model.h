@@ -3,6 +3,7 @@
 #include "features/app_container/app_container.h"
 #include "features/dashboard/presentation/tab_content_view_model.h"
 #include "features/dashboard/presentation/tab_list_model.h"
+#include "features/photos/presentation/drop_target_view_model.h"
 #include "features/workspace/data/models/tab_model.h"
 
 #include <QHash>
@@ -19,7 +20,8 @@ class Browser;
 class TabActivity;
 
 // The signed-in window's frame: the workspace's tabs with their dots, the tab on show and its
-// content, the profile button's photo and the profile menu's two actions. Made by the shell
+// content, the window-wide drop target (kept on the tab on show), the profile button's photo
+// and the profile menu's two actions. Made by the shell
 // while a user is signed in and gone with that session.
 //
 // The frame is Loading until the workspace has been built once for this session, Failed when a
@@ -36,6 +38,7 @@ class DashboardViewModel : public QObject {
     Q_PROPERTY(QString activeTabId READ activeTabId NOTIFY activeTabChanged)
     Q_PROPERTY(zorvek::TabContentViewModel* content READ content NOTIFY activeTabChanged)
     Q_PROPERTY(QString profilePhotoUrl READ profilePhotoUrl NOTIFY profileChanged)
+    Q_PROPERTY(zorvek::DropTargetViewModel* drop READ drop CONSTANT)
 
 public:
     // Upper case: QML reads them as DashboardViewModel.Ready.
@@ -53,6 +56,8 @@ public:
     // The content of the tab on show; nullptr without one.
     TabContentViewModel* content() const { return m_content; }
     QString profilePhotoUrl() const { return m_profilePhotoUrl; }
+    // Drops join the tab on show; without one they are refused.
+    DropTargetViewModel* drop() { return &m_drop; }
 
     Q_INVOKABLE void selectTab(int index);
     // Closes the tab at `index` without selecting it.
@@ -82,6 +87,7 @@ private:
     AppContainer& m_container;
     std::unique_ptr<Browser> m_browser;
     TabListModel m_tabs;
+    DropTargetViewModel m_drop;
     QList<TabModel> m_shownTabs;
     qsizetype m_workspaceIndex = 0;
     QHash<QString, TabActivity*> m_activity;

@@ -10,7 +10,9 @@ TabContentViewModel::TabContentViewModel(AppContainer& container, const QString&
     : QObject(parent)
     , m_tabId(tabId)
     , m_watcher(container.watcher(tabId))
-    , m_uploader(container.uploader(tabId)) {
+    , m_uploader(container.uploader(tabId))
+    , m_panel(new AlbumPanelViewModel(container, tabId, this))
+    , m_photos(new PhotoSectionViewModel(container, tabId, this)) {
     connect(m_watcher.get(), &WatcherController::stateChanged, this,
             &TabContentViewModel::onWatcherStateChanged);
     connect(m_uploader.get(), &UploaderController::stateChanged, this,

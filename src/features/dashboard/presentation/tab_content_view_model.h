@@ -1,6 +1,8 @@
 #pragma once
 
 #include "features/app_container/app_container.h"
+#include "features/dashboard/presentation/album_panel_view_model.h"
+#include "features/photos/presentation/photo_section_view_model.h"
 
 #include <QObject>
 #include <QString>
@@ -10,15 +12,18 @@
 
 namespace zorvek {
 
-// The content of the tab on show: the watcher's error banner and the storage-full signal. Made
-// anew whenever another tab comes on show, so nothing of one tab's content (selection, hover,
-// the storage-full history) carries over to the next.
+// The content of the tab on show: the album panel's and the photo section's view models, the
+// watcher's error banner and the storage-full signal. Made anew whenever another tab comes on
+// show, so nothing of one tab's content (selection, hover, the storage-full history) carries
+// over to the next.
 class TabContentViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The dashboard makes one for the tab on show.")
     Q_PROPERTY(QString tabId READ tabId CONSTANT)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorChanged)
+    Q_PROPERTY(zorvek::AlbumPanelViewModel* panel READ panel CONSTANT)
+    Q_PROPERTY(zorvek::PhotoSectionViewModel* photos READ photos CONSTANT)
 
 public:
     TabContentViewModel(AppContainer& container, const QString& tabId, QObject* parent = nullptr);
@@ -27,6 +32,8 @@ public:
     QString tabId() const { return m_tabId; }
     // The watcher's last folder failure; empty when there is none to show.
     QString errorText() const { return m_errorText; }
+    AlbumPanelViewModel* panel() const { return m_panel; }
+    PhotoSectionViewModel* photos() const { return m_photos; }
 
     // Dismisses the banner.
     Q_INVOKABLE void clearError();
@@ -45,6 +52,8 @@ private:
     QString m_tabId;
     std::shared_ptr<WatcherController> m_watcher;
     std::shared_ptr<UploaderController> m_uploader;
+    AlbumPanelViewModel* m_panel;
+    PhotoSectionViewModel* m_photos;
     QString m_errorText;
     bool m_observed = false;
     bool m_storageFull = false;
