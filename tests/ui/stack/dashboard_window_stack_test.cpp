@@ -1,5 +1,6 @@
 // The whole window on the local stack, driven through its QML by object names: the demo account
-// signs in through the login form, works with tabs and signs out through the profile menu.
+// signs in through the login form, adds a tab, picks its album and section through the picker
+// and signs out through the profile menu.
 #include "app/app_engine.h"
 #include "app/item_tree.h"
 #include "core/async/sync_wait.h"
@@ -9,7 +10,6 @@
 #include "features/app_container/app_container.h"
 #include "features/auth/controller/auth_controller.h"
 #include "features/dashboard/presentation/dashboard_view_model.h"
-#include "features/workspace/controller/workspace_controller.h"
 #include "support/local_stack.h"
 
 #include <QDir>
@@ -100,7 +100,7 @@ protected:
     QQuickWindow* window = nullptr;
 };
 
-TEST_F(DashboardWindowStackTest, SignInAddATabNameItAndSignOut) {
+TEST_F(DashboardWindowStackTest, SignInPickAnAlbumForANewTabAndSignOut) {
     ASSERT_TRUE(waitForItem("loginForm"));
     find("emailField")->setProperty("text", stack->stackValue(u"demo_email"_s));
     find("passwordField")->setProperty("text", stack->stackValue(u"demo_password"_s));
@@ -112,18 +112,28 @@ TEST_F(DashboardWindowStackTest, SignInAddATabNameItAndSignOut) {
     click("addTabButton");
     ASSERT_TRUE(QTest::qWaitFor([&] { return dashboard()->tabs()->count() == 2; }, 10000));
     const QString tabId = dashboard()->tabs()->rows().at(1).tabId;
-    syncWait(container->workspaceController().updateTabAlbum(tabId, u"Wedding: Lena & Marco"_s,
-                                                             u"sec-1"_s, u"Ceremony"_s),
-             10s);
+    ASSERT_EQ(dashboard()->activeTabId(), tabId) << "the new tab is on show";
+
+    // The album field opens the picker; a search finds the album, whose section is chosen.
+    ASSERT_TRUE(waitForItem("onboarding.albumPicker"));
+    click("onboarding.albumPicker");
+    ASSERT_TRUE(waitForItem("albumSearchField"));
+    find("albumSearchField")->setProperty("text", u"harbour"_s);
+    ASSERT_TRUE(waitForItem("section:sec-demo-harbour-run-s1"));
+    click("section:sec-demo-harbour-run-s1");
+    click("pickerSave");
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return stripLabels().value(1) == u"Wedding: Lena & Marco - Ceremony"_s; }, 5000));
+        [&] { return stripLabels().value(1) == u"Harbour Run 2025 - Start"_s; }, 10000))
+        << stripLabels().join(u", "_s).toStdString();
 
     // What the strip shows is what the store holds.
     const std::optional<Tab> stored =
         syncWait(container->database().tabDao().getTabById(tabId), 10s);
     ASSERT_TRUE(stored.has_value());
-    EXPECT_EQ(stored->albumName, u"Wedding: Lena & Marco"_s);
-    EXPECT_EQ(stored->sectionName, u"Ceremony"_s);
+    EXPECT_EQ(stored->albumName, u"Harbour Run 2025"_s);
+    EXPECT_EQ(stored->sectionName, u"Start"_s);
+    EXPECT_EQ(stored->sectionId, u"sec-demo-harbour-run-s1"_s);
+    EXPECT_EQ(stored->eventTarget, u"evt-demo-harbour-run"_s);
 
     click("profileButton");
     ASSERT_TRUE(waitForItem("logoutMenuItem", 5000));
