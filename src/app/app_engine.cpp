@@ -1,13 +1,16 @@
 #include "app/app_engine.h"
 
+#include "app/app_shell.h"
 #include "app/theme/app_icon_provider.h"
 
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QQmlApplicationEngine>
 #include <QQmlEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 
 namespace zorvek {
 
@@ -48,6 +51,19 @@ void prepareEngine(QQmlEngine& engine) {
     // types alike) through this path.
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.addImageProvider(QString::fromLatin1(AppIconProvider::providerId), new AppIconProvider);
+}
+
+QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine, AppContainer& container) {
+    prepareEngine(engine);
+    engine.load(mainQmlUrl);
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+    auto* shell = window ? window->findChild<AppShell*>() : nullptr;
+    if (shell == nullptr)
+        return nullptr;
+    // Handed in from C++ rather than bound in QML: the container's type belongs to the core
+    // library, which the QML module's type description does not cover.
+    shell->setContainer(&container);
+    return window;
 }
 
 } // namespace zorvek

@@ -2,9 +2,13 @@
 
 #include <QUrl>
 
+class QQmlApplicationEngine;
 class QQmlEngine;
+class QQuickWindow;
 
 namespace zorvek {
+
+class AppContainer;
 
 // The root document of the program's window.
 inline const QUrl mainQmlUrl{QStringLiteral("qrc:/Zorvek/Main.qml")};
@@ -16,5 +20,10 @@ bool loadAppFonts();
 // What every engine that shows the program's views needs: the fonts, the controls' style and the
 // icon provider. Call before loading anything into `engine`.
 void prepareEngine(QQmlEngine& engine);
+
+// Prepares `engine`, loads the program's window into it and hands `container` to the window's
+// root, which then mounts. The window, or nullptr (with QML's own warnings) when it could not be
+// loaded.
+QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine, AppContainer& container);
 
 } // namespace zorvek

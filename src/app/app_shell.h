@@ -27,8 +27,8 @@ namespace zorvek {
 class AppShell : public QQuickItem, public WindowListener {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(zorvek::AppContainer* container READ container WRITE setContainer NOTIFY
-                   containerChanged REQUIRED)
+    Q_PROPERTY(
+        zorvek::AppContainer* container READ container WRITE setContainer NOTIFY containerChanged)
     Q_PROPERTY(Screen screen READ screen NOTIFY stateChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
     Q_PROPERTY(zorvek::DashboardViewModel* dashboard READ dashboard NOTIFY stateChanged)

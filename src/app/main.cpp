@@ -105,10 +105,7 @@ int main(int argc, char* argv[]) {
 
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/icon/app_icon_128@2x.png")));
     QQmlApplicationEngine engine;
-    zorvek::prepareEngine(engine);
-    engine.setInitialProperties({{QStringLiteral("container"), QVariant::fromValue(&container)}});
-    engine.load(zorvek::mainQmlUrl);
-    if (engine.rootObjects().isEmpty())
+    if (zorvek::loadMainWindow(engine, container) == nullptr)
         return 1;
     return QGuiApplication::exec();
 }

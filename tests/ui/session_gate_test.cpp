@@ -71,12 +71,7 @@ protected:
     void start() {
         container = std::make_unique<AppContainer>(settings(), paths);
         engine = std::make_unique<QQmlApplicationEngine>();
-        prepareEngine(*engine);
-        engine->setInitialProperties(
-            {{QStringLiteral("container"), QVariant::fromValue(container.get())}});
-        engine->load(mainQmlUrl);
-        ASSERT_EQ(engine->rootObjects().size(), 1);
-        window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst());
+        window = loadMainWindow(*engine, *container);
         ASSERT_NE(window, nullptr);
     }
 

@@ -43,13 +43,7 @@ ScreenshotSession::~ScreenshotSession() {
 
 bool ScreenshotSession::start() {
     m_engine = std::make_unique<QQmlApplicationEngine>();
-    prepareEngine(*m_engine);
-    m_engine->setInitialProperties(
-        {{QStringLiteral("container"), QVariant::fromValue(m_container.get())}});
-    m_engine->load(mainQmlUrl);
-    if (m_engine->rootObjects().isEmpty())
-        return false;
-    m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
+    m_window = loadMainWindow(*m_engine, *m_container);
     return m_window != nullptr && QTest::qWaitForWindowExposed(m_window, 10000);
 }
 

@@ -6,8 +6,6 @@ import Zorvek
 ApplicationWindow {
     id: window
 
-    required property AppContainer container
-
     objectName: "mainWindow"
     title: "Zorvek Uploader"
     width: 1280
@@ -16,12 +14,8 @@ ApplicationWindow {
     color: AppTheme.light.background
     font: AppTheme.light.bodyMedium
 
+    // The program's entry hands the container to the root (loadMainWindow).
     ZorvekApp {
         anchors.fill: parent
-        // The container's type lives in the core library, which the module's type description
-        // does not cover; QML itself knows it (registered from the UI side).
-        // qmllint disable type
-        container: window.container
-        // qmllint enable type
     }
 }

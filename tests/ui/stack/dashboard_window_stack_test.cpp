@@ -47,11 +47,8 @@ protected:
         QDir().mkpath(paths.temp);
         container = std::make_unique<AppContainer>(std::get<Settings>(loaded), paths);
         engine = std::make_unique<QQmlApplicationEngine>();
-        prepareEngine(*engine);
-        engine->setInitialProperties({{u"container"_s, QVariant::fromValue(container.get())}});
-        engine->load(mainQmlUrl);
-        ASSERT_EQ(engine->rootObjects().size(), 1);
-        window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst());
+        window = loadMainWindow(*engine, *container);
+        ASSERT_NE(window, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
 
