@@ -24,6 +24,7 @@
 #include "features/watcher/controller/watcher_controller.h"
 #include "features/workspace/controller/workspace_controller.h"
 #include "peak_memory.h"
+#include "small_jpeg.h"
 #include "stall_probe.h"
 
 #include <QBuffer>
@@ -148,16 +149,6 @@ int runApp(const QString& dir, const QString& screen) {
 
 // --- the data -----------------------------------------------------------------------------------
 
-QByteArray smallJpeg() {
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(QColor(40, 120, 200));
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 80);
-    return jpeg;
-}
-
 // A stored session (valid for a day) and `tabs` tabs, the first holding `photos` photos.
 void prepareWorkspace(const QString& dir, int tabs, int photos) {
     const AppPaths paths = pathsIn(dir);
@@ -182,7 +173,7 @@ void prepareWorkspace(const QString& dir, int tabs, int photos) {
                                    .createdAt = qint64{1'700'000'000'000} + i}),
                  30s);
     }
-    const QByteArray jpeg = smallJpeg();
+    const QByteArray jpeg = bench::smallJpeg();
     std::vector<UploadRecordsCompanion> records;
     records.reserve(static_cast<std::size_t>(photos));
     for (int i = 0; i < photos; ++i) {

@@ -18,6 +18,7 @@
 #include "features/app_container/app_container.h"
 #include "features/watcher/controller/watcher_controller.h"
 #include "peak_memory.h"
+#include "small_jpeg.h"
 #include "stall_probe.h"
 
 #include <QBuffer>
@@ -44,12 +45,7 @@ using bench::resetPeakRss;
 using bench::StallProbe;
 
 void writeCorpus(const QString& dir, int count) {
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(QColor(40, 120, 200));
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 80);
+    const QByteArray jpeg = bench::smallJpeg();
     for (int i = 0; i < count; ++i) {
         // Folders of 1,000, as a card's DCIM folders hold them.
         const QString folder = dir + QStringLiteral("/%1CANON").arg(100 + i / 1000);
