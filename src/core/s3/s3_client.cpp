@@ -43,6 +43,13 @@ QByteArray hostWithPort(const QString& host, int port) {
     return text;
 }
 
+// "SlowDown (503): Please reduce your request rate."
+S3Error serviceError(const QString& operation, const s3::ErrorDocument& document, int status) {
+    return S3Error(S3Error::Kind::service, operation,
+                   u"%1 (%2): %3"_s.arg(document.code, QString::number(status), document.message),
+                   document.code, status);
+}
+
 S3Error::Connection connectionOf(QNetworkReply::NetworkError error) {
     switch (error) {
     case QNetworkReply::ConnectionRefusedError:
@@ -180,10 +187,7 @@ Task<S3Client::Answer> S3Client::attempt(const Call& call) {
     Answer answer{.status = status, .body = reply->readAll(), .etag = reply->rawHeader("ETag")};
     if (!success) {
         if (const auto document = s3::parseErrorDocument(answer.body))
-            throw S3Error(
-                S3Error::Kind::service, operation,
-                u"%1 (%2): %3"_s.arg(document->code, QString::number(status), document->message),
-                document->code, status);
+            throw serviceError(operation, *document, status);
         throw S3Error(S3Error::Kind::service, operation,
                       u"HTTP status %1, without an S3 error document"_s.arg(status), QString(),
                       status);
@@ -272,10 +276,7 @@ Task<void> S3Client::completeMultipartUpload(QString key, QString uploadId,
     // a failing status.
     const auto check = [operation](const Answer& answer) {
         if (const auto document = s3::parseErrorDocument(answer.body))
-            throw S3Error(S3Error::Kind::service, operation,
-                          u"%1 (%2): %3"_s.arg(document->code, QString::number(answer.status),
-                                               document->message),
-                          document->code, answer.status);
+            throw serviceError(operation, *document, answer.status);
     };
     Task<Answer> sending = send(Call{.operation = operation,
                                      .method = "POST",

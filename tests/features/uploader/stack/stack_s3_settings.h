@@ -25,7 +25,8 @@ inline S3ClientConfig stackClientConfig(const LocalStack& stack) {
                           .accessKeyId = s3.accessKeyId,
                           .secretAccessKey = s3.secretAccessKey,
                           .endpoint = s3.endpoint,
-                          .pathStyle = s3.usesPathStyle()};
+                          .pathStyle = s3.usesPathStyle(),
+                          .retry = S3RetryPolicy(s3.maxAttempts)};
 }
 
 } // namespace zorvek::test
