@@ -320,7 +320,11 @@ int run(int photos, double seconds) {
     report("scroll the list", list, listReference);
 
     // Six uploads reporting progress while the grid scrolls.
-    syncWait(container.watcher(tabId)->startWatching(), 60s);
+    // Twelve photos queued, six of them uploading. (Starting the tab would queue all of them,
+    // which measures the queue, not the view.)
+    const QList<DetectedFile> queued = container.watcher(tabId)->state().value()->files.mid(0, 12);
+    for (const DetectedFile& photo : queued)
+        container.uploader(tabId)->enqueue(photo);
     while (uploads.calls.size() < 6)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     int tick = 0;
@@ -337,10 +341,13 @@ int run(int photos, double seconds) {
     QSignalSpy progressRows(section.photos(), &QAbstractItemModel::dataChanged);
     auto [busy, busyReference] = measure(true, progress);
     report("scroll the grid, 6 uploads ticking at 50 Hz", busy, busyReference);
-    out << "  progress updates reaching the list: " << progressRows.size() << " for " << tick
+    // Adjacent rows changed together arrive as one range; count the rows each range covers.
+    qint64 rowUpdates = 0;
+    for (const QList<QVariant>& args : std::as_const(progressRows))
+        rowUpdates += args[1].toModelIndex().row() - args[0].toModelIndex().row() + 1;
+    out << "  progress reaching the list: " << rowUpdates << " row updates for " << tick
         << " ticks of 6 uploads over " << 2 * seconds << " s ("
-        << static_cast<double>(progressRows.size()) / 6 / (2 * seconds)
-        << " per photo per second)\n";
+        << static_cast<double>(rowUpdates) / 6 / (2 * seconds) << " per photo per second)\n";
 
     // 300 thumbnail results at once, folded in by key.
     QList<DetectedFile> shown = section.photos()->photos();
