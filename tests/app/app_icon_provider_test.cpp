@@ -104,6 +104,20 @@ TEST_F(AppIconProviderTest, ServesTheRequestedSizeFromTheSharperRendition) {
     EXPECT_LT(partial(sharp), partial(blown));
 }
 
+TEST_F(AppIconProviderTest, ALargerSizeIsDrawnAcrossTheWholeSquare) {
+    for (const int side : {24, 32, 40}) {
+        SCOPED_TRACE(side);
+        const QImage image = request(QStringLiteral("radio-uncheck"), {side, side});
+        ASSERT_EQ(image.size(), QSize(side, side));
+        // The ring reaches into the lower right quarter, as it does at 20 px.
+        int lowerRight = 0;
+        for (int y = side / 2; y < side; ++y)
+            for (int x = side / 2; x < side; ++x)
+                lowerRight += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+        EXPECT_GT(lowerRight, side / 2);
+    }
+}
+
 TEST_F(AppIconProviderTest, AColourFillsTheShapeAndNothingElse) {
     const QImage plain = request(QStringLiteral("upload-status-uploaded"));
     const QImage tinted = request(QStringLiteral("upload-status-uploaded?color=%23D32F2F"));

@@ -26,6 +26,9 @@ QImage rendition(const QString& name, const QSize& requested) {
         return image;
     if (requested.width() > image.width() || requested.height() > image.height()) {
         QImage larger(base + QStringLiteral("@2x.png"));
+        // The "@2x" name makes the reader mark the image as two device pixels per point; it is
+        // served as plain pixels here, or it would be drawn at half the size asked for.
+        larger.setDevicePixelRatio(1.0);
         if (!larger.isNull())
             image = std::move(larger);
     }

@@ -220,18 +220,22 @@ void PhotoListModel::_moveRow(qsizetype from, qsizetype to) {
 }
 
 void PhotoListModel::_updateRow(qsizetype row, const DetectedFile& photo, QList<Change>& changes) {
-    DetectedFile& current = m_rows[row];
+    // Read without detaching: most rows of a new list are unchanged.
+    const DetectedFile& current = std::as_const(m_rows)[row];
     QList<int> roles;
     if (current.thumbnailPath != photo.thumbnailPath)
         roles.append(ThumbnailUrlRole);
-    if (photoUploadStatus(current.status) != photoUploadStatus(photo.status))
+    if (current.status != photo.status &&
+        photoUploadStatus(current.status) != photoUploadStatus(photo.status))
         roles.append(StatusRole);
     if (current.uploadProgress != photo.uploadProgress)
         roles.append(ProgressRole);
     if (current.fileName != photo.fileName)
         roles.append(FileNameRole);
-    // The other fields (the status behind the shown one, the time found) are kept current too.
-    current = photo;
+    // The status behind the shown one is kept current too; the other fields never change.
+    if (roles.isEmpty() && current.status == photo.status)
+        return;
+    m_rows[row] = photo;
     if (roles.isEmpty())
         return;
     if (!changes.isEmpty() && changes.last().last == row - 1 && changes.last().roles == roles)
