@@ -50,6 +50,10 @@ void AppShell::mountIfReady() {
     windows.setPreventClose(true);
 
     AuthController& auth = m_container->authController();
+    // The workspace hears of a new auth state before the shell does (slots run in the order they
+    // were connected), so a new session's dashboard first sees the workspace loading for it
+    // rather than what the previous session left.
+    m_container->workspaceController();
     connect(&auth, &AuthController::stateChanged, this, &AppShell::onAuthStateChanged);
     onAuthStateChanged();
 }
@@ -71,8 +75,29 @@ void AppShell::onAuthStateChanged() {
     else
         m_screen = Screen::Login;
     m_errorMessage = state.error() ? state.error()->message : QString();
-    m_accountEmail = m_screen == Screen::Dashboard ? (*user)->email : QString();
+    followSession(m_screen == Screen::Dashboard ? (*user)->uid : QString());
+    followLogin();
     emit stateChanged();
+}
+
+void AppShell::followLogin() {
+    const bool shown = m_screen == Screen::Login;
+    if (shown == !m_login.isNull())
+        return;
+    if (m_login)
+        m_login->deleteLater();
+    m_login = shown ? new LoginViewModel(*m_container, this) : nullptr;
+}
+
+// A refreshed record of the same user keeps the dashboard; another user gets a new one. The old
+// one goes once the views that show it have been told.
+void AppShell::followSession(const QString& accountId) {
+    if (accountId == m_dashboardAccount && (m_dashboard || accountId.isEmpty()))
+        return;
+    if (m_dashboard)
+        m_dashboard->deleteLater();
+    m_dashboardAccount = accountId;
+    m_dashboard = accountId.isEmpty() ? nullptr : new DashboardViewModel(*m_container, this);
 }
 
 } // namespace zorvek

@@ -2,6 +2,8 @@
 
 #include "core/platform/window_listener.h"
 #include "features/app_container/app_container.h"
+#include "features/auth/presentation/login_view_model.h"
+#include "features/dashboard/presentation/dashboard_view_model.h"
 
 #include <QPointer>
 #include <QQuickItem>
@@ -17,9 +19,11 @@ namespace zorvek {
 // as a listener, switches prevent-close on, and starts observing AuthController, which creates
 // the controller and so restores the stored session. From then on `screen` follows the auth
 // state: a user signed in -> Dashboard; loading -> Splash; anything else -> Login (an error
-// state brings its message along). A close request is answered by destroying the window and
-// nothing else: work in flight stops with the process, and the store restores what it holds at
-// the next start.
+// state brings its message along). While a user is signed in the shell holds that session's
+// DashboardViewModel; another user (or none) gets a new one (or none). Each appearance of the
+// login screen gets a LoginViewModel of its own, gone when the screen goes. A close request is
+// answered by destroying the window and nothing else: work in flight stops with the process, and
+// the store restores what it holds at the next start.
 class AppShell : public QQuickItem, public WindowListener {
     Q_OBJECT
     QML_ELEMENT
@@ -27,7 +31,8 @@ class AppShell : public QQuickItem, public WindowListener {
                    containerChanged REQUIRED)
     Q_PROPERTY(Screen screen READ screen NOTIFY stateChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
-    Q_PROPERTY(QString accountEmail READ accountEmail NOTIFY stateChanged)
+    Q_PROPERTY(zorvek::DashboardViewModel* dashboard READ dashboard NOTIFY stateChanged)
+    Q_PROPERTY(zorvek::LoginViewModel* login READ login NOTIFY stateChanged)
 
 public:
     // Upper case: QML reads enumerators as AppShell.Splash.
@@ -43,7 +48,10 @@ public:
     Screen screen() const { return m_screen; }
     // The failure the login screen shows; empty unless the auth state is an error.
     QString errorMessage() const { return m_errorMessage; }
-    QString accountEmail() const { return m_accountEmail; }
+    // The signed-in session's dashboard; nullptr unless the screen is Dashboard.
+    DashboardViewModel* dashboard() const { return m_dashboard; }
+    // The login screen's view model; nullptr unless the screen is Login.
+    LoginViewModel* login() const { return m_login; }
 
     void onWindowEvent(WindowEvent event) override;
 
@@ -58,13 +66,17 @@ protected:
 private:
     void mountIfReady();
     void onAuthStateChanged();
+    void followSession(const QString& accountId);
+    void followLogin();
 
     QPointer<AppContainer> m_container;
     bool m_complete = false;
     bool m_mounted = false;
     Screen m_screen = Screen::Splash;
     QString m_errorMessage;
-    QString m_accountEmail;
+    QString m_dashboardAccount;
+    QPointer<DashboardViewModel> m_dashboard;
+    QPointer<LoginViewModel> m_login;
 };
 
 } // namespace zorvek

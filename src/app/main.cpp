@@ -6,6 +6,7 @@
 #include "core/platform/display.h"
 #include "core/platform/instance_channel.h"
 #include "core/platform/instance_lock.h"
+#include "core/platform/stop_signals.h"
 #include "core/platform/window_service.h"
 #include "features/app_container/app_container.h"
 
@@ -74,7 +75,7 @@ int main(int argc, char* argv[]) {
 
     const zorvek::SettingsResult loaded = zorvek::loadSettings(
         QCoreApplication::arguments(), QProcessEnvironment::systemEnvironment(),
-        QCoreApplication::applicationDirPath());
+        QCoreApplication::applicationDirPath(), zorvek::systemConfigFile());
     if (const auto* error = std::get_if<zorvek::ConfigError>(&loaded)) {
         zorvek::consoleLine(error->message);
         return zorvek::configErrorExitCode;
@@ -94,6 +95,13 @@ int main(int argc, char* argv[]) {
     if (!channel.listen())
         zorvek::consoleLine(QStringLiteral("[main] Later starts cannot reach this one: ") +
                             channel.errorString());
+
+    // A service manager or a session logout asks with SIGTERM: leave through the event loop.
+    zorvek::StopSignals stopSignals;
+    QObject::connect(&stopSignals, &zorvek::StopSignals::stopRequested, &app, [] {
+        zorvek::consoleLine(QStringLiteral("[main] Asked to stop; closing"));
+        QCoreApplication::quit();
+    });
 
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/icon/app_icon_128@2x.png")));
     QQmlApplicationEngine engine;

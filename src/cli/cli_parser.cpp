@@ -165,7 +165,8 @@ QString CliParser::usage() const {
     text +=
         u"\nOptions before the command:\n"
         "  --config PATH  The configuration file (else $ZORVEK_CONFIG, else the one beside "
-        "the program).\n"
+        "the program,\n"
+        "                 else the installation's system-wide one).\n"
         "  --verbose      Also write the diagnostic log to standard error.\n"
         "  --help         This text; \"%1 help COMMAND\" describes one command.\n"
         "  --version      The program's version.\n\n"

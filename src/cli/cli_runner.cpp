@@ -83,8 +83,9 @@ int CliRunner::run(const QStringList& arguments, CliOutput& output) {
     // command's own, so they go there only when asked for.
     installLogging({.writeConsole = request.verbose});
 
-    const SettingsResult loaded = loadSettings(arguments, QProcessEnvironment::systemEnvironment(),
-                                               QCoreApplication::applicationDirPath());
+    const SettingsResult loaded =
+        loadSettings(arguments, QProcessEnvironment::systemEnvironment(),
+                     QCoreApplication::applicationDirPath(), systemConfigFile());
     if (const auto* error = std::get_if<ConfigError>(&loaded)) {
         output.error(error->message);
         return configErrorExitCode;

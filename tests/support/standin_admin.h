@@ -49,6 +49,8 @@ public:
     ScopedFault(const ScopedFault&) = delete;
     ScopedFault& operator=(const ScopedFault&) = delete;
 
+    int id() const { return m_id; }
+
 private:
     StandinAdmin& m_admin;
     int m_id;

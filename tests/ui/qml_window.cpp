@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
-QmlWindow::QmlWindow(const QByteArray& body, int width, int height) {
+QmlWindow::QmlWindow(const QByteArray& body, int width, int height)
+    : QmlWindow(body, QVariantMap(), width, height) {}
+
+QmlWindow::QmlWindow(const QByteArray& body, const QVariantMap& properties, int width, int height) {
     zorvek::prepareEngine(m_engine);
     QQmlComponent component(&m_engine);
     component.setData("import QtQuick\nimport QtQuick.Controls.Basic\nimport Zorvek\nWindow {\n"
@@ -15,7 +18,7 @@ QmlWindow::QmlWindow(const QByteArray& body, int width, int height) {
                           QByteArray::number(width) + "; height: " + QByteArray::number(height) +
                           "; visible: true; color: \"white\"\n" + body + "\n}\n",
                       QUrl(QStringLiteral("qrc:/tests/QmlWindow.qml")));
-    m_window.reset(qobject_cast<QQuickWindow*>(component.create()));
+    m_window.reset(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(properties)));
     if (!m_window) {
         ADD_FAILURE() << component.errorString().toStdString();
         return;
@@ -29,4 +32,15 @@ QmlWindow::~QmlWindow() = default;
 
 QRectF QmlWindow::sceneRect(const QQuickItem& item) {
     return item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
+}
+
+QQuickItem* QmlWindow::findInTree(QQuickItem* root, QLatin1String objectName) {
+    if (root == nullptr)
+        return nullptr;
+    if (root->objectName() == objectName)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findInTree(child, objectName))
+            return found;
+    return nullptr;
 }

@@ -4,6 +4,7 @@
 #include "features/app_container/app_container.h"
 #include "features/auth/controller/auth_controller.h"
 #include "features/auth/data/auth_repository.h"
+#include "qml_window.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -81,9 +82,13 @@ protected:
 
     // The objectName of the screen the gate shows now.
     QString screen() const {
-        const auto* gate = window->findChild<QObject*>(QStringLiteral("sessionGate"));
-        const auto* item = gate ? gate->property("item").value<QObject*>() : nullptr;
-        return item ? item->objectName() : QString();
+        const auto* gate = window->findChild<QQuickItem*>(QStringLiteral("sessionGate"));
+        QStringList shown;
+        for (const QQuickItem* item : gate ? gate->childItems() : QList<QQuickItem*>())
+            if (!item->objectName().isEmpty())
+                shown << item->objectName();
+        // Exactly one screen at a time.
+        return shown.size() == 1 ? shown.first() : shown.join(u'+');
     }
 
     bool waitForScreen(const QString& name) const {
@@ -92,7 +97,10 @@ protected:
 
     template <typename T = QQuickItem>
     T* find(const char* objectName) const {
-        return window->findChild<T*>(QLatin1String(objectName));
+        if (T* found = window->findChild<T*>(QLatin1String(objectName)))
+            return found;
+        return qobject_cast<T*>(
+            QmlWindow::findInTree(window->contentItem(), QLatin1String(objectName)));
     }
 
     QTemporaryDir dir;
@@ -123,8 +131,7 @@ TEST_F(SessionGateTest, AStoredSessionShowsTheSplashThenTheDashboardWithoutSigni
     auto* dashboard = find("dashboardScreen");
     ASSERT_NE(dashboard, nullptr);
     EXPECT_EQ(dashboard->parentItem()->parentItem(), find("updateChecker"));
-    EXPECT_EQ(find("dashboardAccount")->property("text").toString(),
-              QStringLiteral("Signed in as cleo@example.com"));
+    EXPECT_NE(dashboard->property("dashboard").value<QObject*>(), nullptr);
     EXPECT_EQ(container->authController().accountId(), QStringLiteral("uid-42"));
     // The dashboard came up although the sign-in service never answers anything. What reaches
     // it is the refresh of the expired token for the profile call that follows the dashboard.

@@ -15,6 +15,7 @@ std::optional<FaultRule> FaultInjector::take(QByteArrayView method, QStringView 
                                  [&](const FaultRule& rule) { return rule.matches(method, path); });
     if (it == m_rules.end())
         return std::nullopt;
+    ++it->hits;
     FaultRule taken = *it;
     if (it->remaining && --*it->remaining == 0)
         m_rules.erase(it);

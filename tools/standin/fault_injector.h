@@ -9,6 +9,7 @@ namespace zorvek::standin {
 
 // The faults the admin interface has injected, in the order they were added. The first rule
 // that matches a request catches it; a rule with a count is used up after that many requests.
+// Each rule counts the requests it caught, so a test can tell how many reached the stand-in.
 class FaultInjector {
 public:
     int add(FaultRule rule);

@@ -1,5 +1,7 @@
 #include "fault_rule.h"
 
+#include <QStringList>
+
 #include <array>
 #include <utility>
 
@@ -7,13 +9,21 @@ namespace zorvek::standin {
 
 namespace {
 
-constexpr std::array<std::pair<FaultRule::Kind, const char*>, 5> kindNames{{
+constexpr std::array<std::pair<FaultRule::Kind, const char*>, 6> kindNames{{
     {FaultRule::Kind::delay, "delay"},
     {FaultRule::Kind::status, "status"},
     {FaultRule::Kind::drop, "drop"},
+    {FaultRule::Kind::dropAfterHandling, "drop_after_handling"},
     {FaultRule::Kind::malformed, "malformed"},
     {FaultRule::Kind::slowBody, "slow_body"},
 }};
+
+QString unknownKind() {
+    QStringList names;
+    for (const auto& [value, name] : kindNames)
+        names << QString::fromLatin1(name);
+    return QStringLiteral("\"kind\" must be one of ") + names.join(QStringLiteral(", "));
+}
 
 const char* kindName(FaultRule::Kind kind) {
     for (const auto& [value, name] : kindNames) {
@@ -72,6 +82,7 @@ Json FaultRule::toJson() const {
         document["intervalMs"] = intervalMs;
     }
     document["remaining"] = remaining ? Json(*remaining) : Json(nullptr);
+    document["hits"] = hits;
     return document;
 }
 
@@ -95,7 +106,7 @@ std::variant<FaultRule, QString> FaultRule::fromJson(const Json& document) {
 
     const auto kind = document.find("kind");
     if (kind == document.end() || !kind->is_string())
-        return QStringLiteral("\"kind\" must be one of delay, status, drop, malformed, slow_body");
+        return unknownKind();
     bool knownKind = false;
     for (const auto& [value, name] : kindNames) {
         if (kind->get<std::string>() == name) {
@@ -104,7 +115,7 @@ std::variant<FaultRule, QString> FaultRule::fromJson(const Json& document) {
         }
     }
     if (!knownKind)
-        return QStringLiteral("\"kind\" must be one of delay, status, drop, malformed, slow_body");
+        return unknownKind();
 
     QString error;
     constexpr int maxDelayMs = 10 * 60 * 1000;

@@ -13,11 +13,12 @@ namespace zorvek::standin {
 // One injected fault: which requests it catches and what happens to them.
 struct FaultRule {
     enum class Kind {
-        delay,     // wait delayMs, then answer normally
-        status,    // answer status with body instead of the route
-        drop,      // close the connection without answering
-        malformed, // answer status (200 by default) with a body that is not valid JSON
-        slowBody,  // answer normally, but write the body chunkBytes at a time, intervalMs apart
+        delay,             // wait delayMs, then answer normally
+        status,            // answer status with body instead of the route
+        drop,              // close the connection without answering
+        dropAfterHandling, // let the route act (register, create), then close without answering
+        malformed,         // answer status (200 by default) with a body that is not valid JSON
+        slowBody, // answer normally, but write the body chunkBytes at a time, intervalMs apart
     };
 
     int id = 0;
@@ -31,6 +32,7 @@ struct FaultRule {
     int chunkBytes = 0;
     int intervalMs = 0;
     std::optional<int> remaining; // requests it still catches; none: until cleared
+    int hits = 0;                 // requests it has caught so far
 
     bool matches(QByteArrayView requestMethod, QStringView requestPath) const;
     Json toJson() const;

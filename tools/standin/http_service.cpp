@@ -77,6 +77,7 @@ Task<void> HttpService::serve(QPointer<QTcpSocket> socket, HttpRequest request) 
     };
 
     BodyPacing pacing;
+    std::optional<int> dropAfterHandling; // the id of the fault that asks for it
     // The admin interface is never faulted: it is how faults are cleared.
     const bool adminCall = request.path == u"/admin" || request.path.startsWith(u"/admin/");
     if (std::optional<FaultRule> fault =
@@ -101,6 +102,9 @@ Task<void> HttpService::serve(QPointer<QTcpSocket> socket, HttpRequest request) 
         case FaultRule::Kind::slowBody:
             pacing = {.chunkBytes = fault->chunkBytes, .intervalMs = fault->intervalMs};
             break;
+        case FaultRule::Kind::dropAfterHandling:
+            dropAfterHandling = fault->id;
+            break;
         case FaultRule::Kind::delay:
             break;
         }
@@ -111,6 +115,14 @@ Task<void> HttpService::serve(QPointer<QTcpSocket> socket, HttpRequest request) 
     Task<HttpResponse> handling = m_router.dispatch(request);
     HttpResponse response = co_await std::move(handling);
     const int status = response.status;
+    if (dropAfterHandling) {
+        // What a client sees when the service did its work and the connection died before the
+        // answer got back: it cannot tell this from a request that never arrived.
+        if (socket)
+            socket->abort();
+        logLine(QStringLiteral("%1, then dropped (fault %2)").arg(status).arg(*dropAfterHandling));
+        co_return;
+    }
     Task<void> writing = writeResponse(socket, std::move(response), closeAfter, pacing);
     co_await std::move(writing);
     logLine(QString::number(status));

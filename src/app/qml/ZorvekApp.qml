@@ -12,50 +12,48 @@ AppShell {
 
     objectName: "zorvekApp"
 
-    Loader {
+    // One screen at a time: each repeater holds its screen while the gate chooses it, keyed by
+    // the screen's view model, so a screen that comes back starts afresh.
+    Item {
         objectName: "sessionGate"
         anchors.fill: parent
-        sourceComponent: {
-            switch (root.screen) {
-            case AppShell.Dashboard:
-                return dashboardScreen;
-            case AppShell.Splash:
-                return splashScreen;
-            default:
-                return loginScreen;
-            }
-        }
-    }
 
-    // The screens read the root's properties by its id. A bound component would say so to the
-    // linter, but Qt 6.4's Loader refuses to create bound components (it gives them a context of
-    // their own), so these accesses are allowed here instead.
-    // qmllint disable unqualified
-    Component {
-        id: dashboardScreen
+        Repeater {
+            model: root.screen === AppShell.Splash ? 1 : 0
 
-        UpdateCheckerPlaceholder {
-            DashboardPlaceholder {
+            delegate: SplashScreen {
                 anchors.fill: parent
-                accountEmail: root.accountEmail
+            }
+        }
+
+        Repeater {
+            model: root.login ? [root.login] : []
+
+            delegate: LoginScreen {
+                required property LoginViewModel modelData
+
+                anchors.fill: parent
+                viewModel: modelData
+            }
+        }
+
+        Repeater {
+            model: root.dashboard ? [root.dashboard] : []
+
+            delegate: UpdateCheckerPlaceholder {
+                id: updateChecker
+
+                required property DashboardViewModel modelData
+
+                anchors.fill: parent
+
+                DashboardScreen {
+                    anchors.fill: parent
+                    dashboard: updateChecker.modelData
+                }
             }
         }
     }
-
-    Component {
-        id: splashScreen
-
-        SplashScreen {}
-    }
-
-    Component {
-        id: loginScreen
-
-        LoginScreen {
-            container: root.container
-        }
-    }
-    // qmllint enable unqualified
 
     // White, the brand mark in the corner and a progress ring in the middle; no text, no controls.
     // Private to the root, like the gate it serves.

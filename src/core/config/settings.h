@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/s3/s3_retry_policy.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -37,6 +39,9 @@ struct Settings {
         QString secretAccessKey;
         // Set only for the local development stack; absent means the regional AWS endpoint.
         std::optional<QUrl> endpoint;
+        // How many times a bucket call is tried in all before the photo fails ("s3_max_attempts";
+        // 1 turns retries off).
+        int maxAttempts = S3RetryPolicy::defaultMaxAttempts;
         // A custom endpoint is addressed by path ("host/bucket/key"), AWS by virtual host.
         bool usesPathStyle() const { return endpoint.has_value(); }
     };

@@ -89,6 +89,20 @@ public:
         return checkedAddress(key, *found, AddressRule::plain);
     }
 
+    // A whole number from `minimum` to `maximum`, or `fallback` when the setting is left out.
+    int optionalCount(std::string_view key, int minimum, int maximum, int fallback) {
+        m_known.emplace(key);
+        const auto found = m_object.find(key);
+        if (found == m_object.end() || found->is_null())
+            return fallback;
+        if (!found->is_number_integer() || found->get<long long>() < minimum ||
+            found->get<long long>() > maximum)
+            fail(key, QStringLiteral("it must be a whole number from %1 to %2")
+                          .arg(minimum)
+                          .arg(maximum));
+        return static_cast<int>(found->get<long long>());
+    }
+
     void warnAboutUnknownSettings() const {
         const Log log{u"Settings"};
         for (const auto& [key, value] : m_object.items()) {
@@ -188,6 +202,8 @@ Settings readSettings(const json& document, const QString& path) {
     settings.s3.accessKeyId = reader.text("s3_access_key_id");
     settings.s3.secretAccessKey = reader.text("s3_secret_access_key");
     settings.s3.endpoint = reader.optionalAddress("s3_endpoint");
+    settings.s3.maxAttempts = reader.optionalCount("s3_max_attempts", 1, maxS3Attempts,
+                                                   S3RetryPolicy::defaultMaxAttempts);
     settings.updater.installerPublisher = reader.text("installer_publisher");
     reader.warnAboutUnknownSettings();
     return settings;
@@ -196,15 +212,18 @@ Settings readSettings(const json& document, const QString& path) {
 } // namespace
 
 QString configFilePath(const CommandLine& commandLine, const QProcessEnvironment& environment,
-                       const QString& executableDir) {
+                       const QString& executableDir, const QString& systemFile) {
     QString path;
     if (commandLine.configPath)
         path = *commandLine.configPath;
     else if (const QString fromEnvironment = environment.value(QStringLiteral("ZORVEK_CONFIG"));
              !fromEnvironment.isEmpty())
         path = fromEnvironment;
+    else if (const QString beside = executableDir + QStringLiteral("/zorvek-uploader.json");
+             QFileInfo::exists(beside) || systemFile.isEmpty() || !QFileInfo::exists(systemFile))
+        path = beside;
     else
-        path = executableDir + QStringLiteral("/zorvek-uploader.json");
+        path = systemFile;
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
@@ -256,12 +275,12 @@ SettingsResult loadSettingsFile(const QString& filePath) {
 }
 
 SettingsResult loadSettings(const QStringList& arguments, const QProcessEnvironment& environment,
-                            const QString& executableDir) {
+                            const QString& executableDir, const QString& systemFile) {
     auto commandLine = CommandLine::parse(arguments);
     if (const auto* error = std::get_if<ConfigError>(&commandLine))
         return *error;
     SettingsResult result = loadSettingsFile(
-        configFilePath(std::get<CommandLine>(commandLine), environment, executableDir));
+        configFilePath(std::get<CommandLine>(commandLine), environment, executableDir, systemFile));
     if (const auto* settings = std::get_if<Settings>(&result)) {
         const Log log{u"Settings"};
         for (const QString& secret :

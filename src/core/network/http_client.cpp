@@ -1,8 +1,8 @@
 #include "core/network/http_client.h"
 
 #include "core/async/reply_awaiter.h"
+#include "core/network/single_send_body.h"
 
-#include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -75,6 +75,27 @@ private:
     std::optional<HttpFailureKind> m_expired;
 };
 
+// GET, HEAD, PUT, DELETE and OPTIONS mean the same when sent twice; POST and PATCH do not.
+bool isIdempotent(const QByteArray& method) {
+    for (const char* safe : {"GET", "HEAD", "PUT", "DELETE", "OPTIONS"}) {
+        if (method == safe)
+            return true;
+    }
+    return false;
+}
+
+// Sends a body that Qt reads only once: should the connection close before any answer, the
+// call fails instead of Qt sending it again on a new connection, which for a POST could make
+// the service register or create a thing twice.
+QNetworkReply* sendOnce(QNetworkAccessManager& network, QNetworkRequest request,
+                        const QByteArray& method, QByteArray body) {
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    auto* device = new SingleSendBody(std::move(body));
+    QNetworkReply* reply = network.sendCustomRequest(request, method, device);
+    device->setParent(reply);
+    return reply;
+}
+
 QNetworkReply* start(QNetworkAccessManager& network, const HttpRequest& request) {
     QNetworkRequest netRequest(request.url);
     for (const auto& [name, value] : request.headers)
@@ -82,30 +103,27 @@ QNetworkReply* start(QNetworkAccessManager& network, const HttpRequest& request)
     netRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                             QNetworkRequest::NoLessSafeRedirectPolicy);
 
+    QByteArray body = request.body;
     if (request.multipart) {
-        auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-        for (const auto& [name, value] : request.multipart->fields) {
-            QHttpPart part;
-            QByteArray quotedName = name.toUtf8();
-            quotedName.replace('"', "%22");
-            part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                           QByteArray("form-data; name=\"") + quotedName + '"');
-            part.setBody(value.toUtf8());
-            form->append(part);
-        }
-        QNetworkReply* reply = network.sendCustomRequest(netRequest, request.method, form);
-        form->setParent(reply);
-        return reply;
-    }
-    if (!request.contentType.isEmpty())
+        const QByteArray boundary = request.multipart->makeBoundary();
+        netRequest.setHeader(QNetworkRequest::ContentTypeHeader,
+                             QByteArray("multipart/form-data; boundary=") + boundary);
+        body = request.multipart->encode(boundary);
+    } else if (!request.contentType.isEmpty()) {
         netRequest.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
-    if (request.body.isEmpty() && request.method == "GET")
+    }
+    if (body.isEmpty() && request.method == "GET")
         return network.get(netRequest);
-    return network.sendCustomRequest(netRequest, request.method, request.body);
+    if (!isIdempotent(request.method))
+        return sendOnce(network, netRequest, request.method, std::move(body));
+    return network.sendCustomRequest(netRequest, request.method, body);
 }
 
 // Qt's messages name the whole address; the query (where an API key rides) stays out of it.
 QString failureMessageOf(const QNetworkReply& reply) {
+    // Only a body sent once makes this: the connection closed before any answer.
+    if (reply.error() == QNetworkReply::ContentReSendError)
+        return QStringLiteral("The connection was closed before the server answered");
     QString message = reply.errorString();
     const QUrl url = reply.request().url();
     if (url.hasQuery()) {

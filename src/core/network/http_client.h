@@ -20,7 +20,9 @@ using RequestHook = std::function<Task<void>(HttpRequest&)>;
 // An HTTP client on Qt Network: full addresses (no base), optional connect and receive
 // time-outs, an optional request hook. It never throws for what happens on the wire: refusals,
 // time-outs and failing statuses all come back as an HttpResponse (see there). Redirects are
-// followed unless they lead from https to http.
+// followed unless they lead from https to http. A POST or PATCH is sent at most once: when its
+// connection closes before any answer it fails as a connection error, where Qt on its own would
+// send it again (see SingleSendBody), since the server may have acted on it already.
 //
 // UI thread only. A client destroyed while a hook of one of its calls is still waiting ends that
 // call as cancelled; a call waiting for its answer ends with the reply's destruction.

@@ -41,6 +41,9 @@ HttpFailureKind failureKindOf(QNetworkReply::NetworkError error) {
     case QNetworkReply::ProxyConnectionRefusedError:
     case QNetworkReply::ProxyConnectionClosedError:
     case QNetworkReply::ProxyNotFoundError:
+    // Qt wanted to send the request again because its connection closed before any answer, and
+    // the body refused (see SingleSendBody): the connection was lost.
+    case QNetworkReply::ContentReSendError:
         return HttpFailureKind::connectionError;
     // Qt's own socket time-outs run out while connecting; the receive time-out is ours.
     case QNetworkReply::TimeoutError:

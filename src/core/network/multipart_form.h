@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -18,6 +19,12 @@ struct MultipartForm {
 
     // "FormData(name=value, ...)": how the form shows in a log line, where it has no JSON form.
     QString toString() const;
+
+    // The multipart/form-data body with `boundary` between the fields: each field a part with
+    // only its Content-Disposition header and its UTF-8 value.
+    QByteArray encode(const QByteArray& boundary) const;
+    // A boundary that none of the values contains.
+    QByteArray makeBoundary() const;
 
     bool operator==(const MultipartForm&) const = default;
 };

@@ -27,6 +27,10 @@ struct AppPaths {
     bool ensureDataFolder() const;
 };
 
+// The installation's system-wide configuration file, looked at when none lies beside the
+// program; empty where an installation keeps it beside the program only.
+QString systemConfigFile();
+
 // Creates `path` and its parents; the last level is made accessible to its owner only, because
 // the folders this program creates hold secrets.
 bool makePrivateFolder(const QString& path);

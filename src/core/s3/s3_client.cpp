@@ -1,6 +1,8 @@
 #include "core/s3/s3_client.h"
 
 #include "core/async/reply_awaiter.h"
+#include "core/async/timer_awaiter.h"
+#include "core/network/single_send_body.h"
 #include "core/s3/s3_error.h"
 #include "core/s3/s3_uri.h"
 #include "core/s3/s3_xml.h"
@@ -39,6 +41,24 @@ QByteArray hostWithPort(const QString& host, int port) {
     if (port != -1)
         text += ':' + QByteArray::number(port);
     return text;
+}
+
+S3Error::Connection connectionOf(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return S3Error::Connection::refused;
+    case QNetworkReply::RemoteHostClosedError:
+    // Only a body that refuses to be sent twice makes this: the connection closed before the
+    // answer and Qt wanted to send the request again.
+    case QNetworkReply::ContentReSendError:
+        return S3Error::Connection::closed;
+    // The transfer time-out aborts the reply; nothing else here does.
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TimeoutError:
+        return S3Error::Connection::timedOut;
+    default:
+        return S3Error::Connection::failed;
+    }
 }
 
 } // namespace
@@ -81,21 +101,56 @@ QUrl S3Client::address(const QString& key, const Query& query) const {
     return target(key, query).url;
 }
 
-Task<S3Client::Answer> S3Client::send(QString operation, QByteArray method, QString key,
-                                      Query query, QByteArray body) {
-    if (key.isEmpty())
+Task<S3Client::Answer> S3Client::send(Call call) {
+    for (int attempt = 1;; ++attempt) {
+        std::optional<S3Error> failure;
+        try {
+            Task<Answer> trying = this->attempt(call);
+            Answer answer = co_await std::move(trying);
+            if (call.check)
+                call.check(answer);
+            co_return answer;
+        } catch (const S3Error& error) {
+            failure = error;
+        }
+        const std::optional<std::chrono::milliseconds> wait =
+            m_config.retry.waitBeforeRetry(*failure, attempt);
+        if (!wait)
+            throw *failure;
+        announceRetry(call, attempt + 1, *wait, *failure);
+        co_await delay(*wait);
+    }
+}
+
+void S3Client::announceRetry(const Call& call, int attempt, std::chrono::milliseconds wait,
+                             const S3Error& failure) const {
+    if (!m_config.onRetry)
+        return;
+    m_config.onRetry(S3RetryNotice{.operation = call.operation,
+                                   .key = call.key,
+                                   .partNumber = call.partNumber,
+                                   .attempt = attempt,
+                                   .maxAttempts = m_config.retry.maxAttempts(),
+                                   .wait = wait,
+                                   .reason = failure.detail()});
+}
+
+Task<S3Client::Answer> S3Client::attempt(const Call& call) {
+    const QString& operation = call.operation;
+    if (call.key.isEmpty())
         throw S3Error(S3Error::Kind::malformed, operation, u"no object key was given"_s);
-    const Target where = target(key, query);
+    const Target where = target(call.key, call.query);
     if (!where.url.isValid())
         throw S3Error(S3Error::Kind::malformed, operation,
                       u"the address is not valid: %1"_s.arg(where.url.errorString()));
 
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // Signed now, not when the call began: an attempt after a long wait needs a fresh date.
+    const QDateTime now = m_config.clock();
     const QByteArray amzDate = Sigv4Signer::amzDate(now);
-    const QByteArray payloadHash = Sigv4Signer::payloadHash(body);
-    Sigv4Request toSign{.method = method,
+    const QByteArray payloadHash = Sigv4Signer::payloadHash(call.body);
+    Sigv4Request toSign{.method = call.method,
                         .path = where.path,
-                        .query = query,
+                        .query = call.query,
                         .headers = {{"host", where.host},
                                     {"x-amz-content-sha256", payloadHash},
                                     {"x-amz-date", amzDate}},
@@ -113,26 +168,15 @@ Task<S3Client::Answer> S3Client::send(QString operation, QByteArray method, QStr
                          QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(static_cast<int>(m_config.transferTimeout.count()));
 
-    QNetworkReply* started = method == "GET" && body.isEmpty()
-                                 ? m_network->get(request)
-                                 : m_network->sendCustomRequest(request, method, body);
+    QNetworkReply* started = start(request, call);
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(co_await started);
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
     const QNetworkReply::NetworkError error = reply->error();
     const bool success = status >= 200 && status < 300;
-    if (status <= 0 || (success && error != QNetworkReply::NoError)) {
-        const QString why =
-            error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError
-                ? u"nothing was sent or received for %1 s"_s.arg(
-                      static_cast<double>(m_config.transferTimeout.count()) / 1000.0)
-                : reply->errorString();
-        throw S3Error(S3Error::Kind::transport, operation,
-                      (status <= 0 ? u"no answer from the storage service (%1)"_s
-                                   : u"the answer was cut off (%1)"_s)
-                          .arg(why));
-    }
+    if (status <= 0 || (success && error != QNetworkReply::NoError))
+        throw transportFailure(operation, *reply, status);
     Answer answer{.status = status, .body = reply->readAll(), .etag = reply->rawHeader("ETag")};
     if (!success) {
         if (const auto document = s3::parseErrorDocument(answer.body))
@@ -147,15 +191,53 @@ Task<S3Client::Answer> S3Client::send(QString operation, QByteArray method, QStr
     co_return answer;
 }
 
+QNetworkReply* S3Client::start(const QNetworkRequest& request, const Call& call) {
+    if (call.method == "GET" && call.body.isEmpty())
+        return m_network->get(request);
+    if (call.method != "POST")
+        return m_network->sendCustomRequest(request, call.method, call.body);
+    // Qt sends a request again on its own, with the same signature and without telling anyone,
+    // when the connection closes before any answer. For a PUT or a DELETE that is harmless, and
+    // their bodies keep Qt's copy-free path; a POST goes out with a body Qt cannot rewind, so a
+    // CreateMultipartUpload never leaves a second upload behind and only the policy decides
+    // whether a CompleteMultipartUpload is sent again.
+    QNetworkRequest once = request;
+    once.setHeader(QNetworkRequest::ContentLengthHeader, call.body.size());
+    auto* body = new SingleSendBody(call.body);
+    QNetworkReply* reply = m_network->sendCustomRequest(once, call.method, body);
+    body->setParent(reply);
+    return reply;
+}
+
+S3Error S3Client::transportFailure(const QString& operation, const QNetworkReply& reply,
+                                   int status) const {
+    const QNetworkReply::NetworkError error = reply.error();
+    const S3Error::Connection connection = connectionOf(error);
+    QString why = reply.errorString();
+    if (connection == S3Error::Connection::timedOut)
+        why = u"nothing was sent or received for %1 s"_s.arg(
+            static_cast<double>(m_config.transferTimeout.count()) / 1000.0);
+    else if (error == QNetworkReply::ContentReSendError)
+        why = u"Connection closed"_s;
+    return S3Error::transport(operation,
+                              (status <= 0 ? u"no answer from the storage service (%1)"_s
+                                           : u"the answer was cut off (%1)"_s)
+                                  .arg(why),
+                              connection, status > 0 ? std::optional(status) : std::nullopt);
+}
+
 Task<void> S3Client::putObject(QString key, QByteArray body) {
-    Task<Answer> sending = send(u"PutObject"_s, "PUT", std::move(key), Query(), std::move(body));
+    Task<Answer> sending = send(
+        Call{.operation = u"PutObject"_s, .method = "PUT", .key = key, .body = std::move(body)});
     co_await std::move(sending);
 }
 
 Task<QString> S3Client::createMultipartUpload(QString key) {
     const QString operation = u"CreateMultipartUpload"_s;
-    Task<Answer> sending =
-        send(operation, "POST", std::move(key), Query{{u"uploads"_s, QString()}}, QByteArray());
+    Task<Answer> sending = send(Call{.operation = operation,
+                                     .method = "POST",
+                                     .key = key,
+                                     .query = Query{{u"uploads"_s, QString()}}});
     const Answer answer = co_await std::move(sending);
     try {
         co_return s3::readResultField(answer.body, u"InitiateMultipartUploadResult", u"UploadId");
@@ -168,10 +250,13 @@ Task<QString> S3Client::createMultipartUpload(QString key) {
 Task<QString> S3Client::uploadPart(QString key, QString uploadId, int partNumber, ByteSlice body) {
     const QString operation = u"UploadPart"_s;
     // `body` stays alive in this frame until the answer is in: the request reads its memory.
-    Task<Answer> sending =
-        send(operation, "PUT", std::move(key),
-             Query{{u"partNumber"_s, QString::number(partNumber)}, {u"uploadId"_s, uploadId}},
-             body.bytes());
+    Task<Answer> sending = send(Call{
+        .operation = operation,
+        .method = "PUT",
+        .key = key,
+        .query = Query{{u"partNumber"_s, QString::number(partNumber)}, {u"uploadId"_s, uploadId}},
+        .body = body.bytes(),
+        .partNumber = partNumber});
     const Answer answer = co_await std::move(sending);
     if (answer.etag.isEmpty())
         throw S3Error(S3Error::Kind::malformed, operation,
@@ -183,15 +268,22 @@ Task<QString> S3Client::uploadPart(QString key, QString uploadId, int partNumber
 Task<void> S3Client::completeMultipartUpload(QString key, QString uploadId,
                                              QList<S3CompletedPart> parts) {
     const QString operation = u"CompleteMultipartUpload"_s;
-    Task<Answer> sending = send(operation, "POST", std::move(key), Query{{u"uploadId"_s, uploadId}},
-                                s3::completeMultipartUploadBody(parts));
+    // S3 may answer 200 and still report a failure in the body; such a failure is retried like
+    // a failing status.
+    const auto check = [operation](const Answer& answer) {
+        if (const auto document = s3::parseErrorDocument(answer.body))
+            throw S3Error(S3Error::Kind::service, operation,
+                          u"%1 (%2): %3"_s.arg(document->code, QString::number(answer.status),
+                                               document->message),
+                          document->code, answer.status);
+    };
+    Task<Answer> sending = send(Call{.operation = operation,
+                                     .method = "POST",
+                                     .key = key,
+                                     .query = Query{{u"uploadId"_s, uploadId}},
+                                     .body = s3::completeMultipartUploadBody(parts),
+                                     .check = check});
     const Answer answer = co_await std::move(sending);
-    // S3 may answer 200 and still report a failure in the body.
-    if (const auto document = s3::parseErrorDocument(answer.body))
-        throw S3Error(
-            S3Error::Kind::service, operation,
-            u"%1 (%2): %3"_s.arg(document->code, QString::number(answer.status), document->message),
-            document->code, answer.status);
     try {
         s3::expectDocument(answer.body, u"CompleteMultipartUploadResult");
     } catch (const s3::UnexpectedAnswer& unexpected) {
@@ -201,13 +293,15 @@ Task<void> S3Client::completeMultipartUpload(QString key, QString uploadId,
 }
 
 Task<void> S3Client::abortMultipartUpload(QString key, QString uploadId) {
-    Task<Answer> sending = send(u"AbortMultipartUpload"_s, "DELETE", std::move(key),
-                                Query{{u"uploadId"_s, uploadId}}, QByteArray());
+    Task<Answer> sending = send(Call{.operation = u"AbortMultipartUpload"_s,
+                                     .method = "DELETE",
+                                     .key = key,
+                                     .query = Query{{u"uploadId"_s, uploadId}}});
     co_await std::move(sending);
 }
 
 Task<QByteArray> S3Client::getObject(QString key) {
-    Task<Answer> sending = send(u"GetObject"_s, "GET", std::move(key), Query(), QByteArray());
+    Task<Answer> sending = send(Call{.operation = u"GetObject"_s, .method = "GET", .key = key});
     Answer answer = co_await std::move(sending);
     co_return std::move(answer.body);
 }

@@ -4,6 +4,7 @@
 #include "core/s3/byte_slice.h"
 #include "core/s3/s3_client_config.h"
 #include "core/s3/s3_completed_part.h"
+#include "core/s3/s3_error.h"
 #include "core/s3/sigv4_signer.h"
 
 #include <QByteArray>
@@ -11,10 +12,15 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
 
 namespace zorvek {
 
@@ -23,10 +29,13 @@ namespace zorvek {
 // Content-Length and nothing else: no content type, checksum, ACL or metadata.
 //
 // Every call completes with its result or fails with S3Error (service refusal, no answer,
-// unusable answer). Nothing is retried here; only Qt's connection layer sends a request once
-// more when its connection closes before any answer. The client logs nothing, so neither the
-// secret key nor a signature can reach a log through it. UI thread only; the client must outlive
-// its calls.
+// unusable answer). A call that fails for a passing reason is made again, as the configuration's
+// S3RetryPolicy says, each attempt signed afresh (a signature is refused once it is 15 minutes
+// old) and announced to the configuration's onRetry first; the error of the last attempt is the
+// one the caller gets. Qt itself may send a PUT once more when its connection closes before any
+// answer; a POST goes out with a body Qt cannot rewind, so only the policy ever repeats one. The
+// client logs nothing, so neither the secret key nor a signature can reach a log through it.
+// UI thread only; the client must outlive its calls.
 class S3Client {
 public:
     using Query = QList<std::pair<QString, QString>>;
@@ -61,9 +70,26 @@ private:
         QUrl url;
     };
 
+    // One S3 call as it is sent at each attempt. `check` looks at a successful answer and may
+    // throw S3Error for it, which counts as a failed attempt like any other.
+    struct Call {
+        QString operation;
+        QByteArray method;
+        QString key;
+        Query query;
+        QByteArray body;
+        std::optional<int> partNumber;
+        std::function<void(const Answer&)> check;
+    };
+
     Target target(const QString& key, const Query& query) const;
-    Task<Answer> send(QString operation, QByteArray method, QString key, Query query,
-                      QByteArray body);
+    Task<Answer> send(Call call);
+    Task<Answer> attempt(const Call& call);
+    QNetworkReply* start(const QNetworkRequest& request, const Call& call);
+    S3Error transportFailure(const QString& operation, const QNetworkReply& reply,
+                             int status) const;
+    void announceRetry(const Call& call, int attempt, std::chrono::milliseconds wait,
+                       const S3Error& failure) const;
 
     S3ClientConfig m_config;
     Sigv4Signer m_signer;

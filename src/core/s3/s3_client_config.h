@@ -1,14 +1,19 @@
 #pragma once
 
+#include "core/s3/s3_retry_notice.h"
+#include "core/s3/s3_retry_policy.h"
+
+#include <QDateTime>
 #include <QString>
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace zorvek {
 
-// Where an S3Client sends its calls and how it signs them.
+// Where an S3Client sends its calls, how it signs them and how it makes failed ones again.
 //
 // Without an endpoint the bucket is addressed at AWS's regional endpoint, by virtual host
 // (https://{bucket}.s3.{region}.amazonaws.com/{key}) or, with pathStyle, by path
@@ -24,6 +29,11 @@ struct S3ClientConfig {
     bool pathStyle = false;
     // A call that sends and receives nothing for this long fails.
     std::chrono::milliseconds transferTimeout{std::chrono::seconds(60)};
+    S3RetryPolicy retry;
+    // Told before each wait for another attempt; may be empty.
+    std::function<void(const S3RetryNotice&)> onRetry;
+    // The moment each attempt is signed at.
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTimeUtc(); };
 };
 
 } // namespace zorvek

@@ -21,20 +21,37 @@ public:
         malformed, // an answer the operation cannot use
     };
 
+    // What became of the connection of a transport failure; it decides whether the call may be
+    // made again.
+    enum class Connection {
+        refused,  // nothing reached the service
+        closed,   // closed or reset before the answer was complete
+        timedOut, // nothing was sent or received for the transfer time-out
+        failed,   // anything else: no such host, a TLS failure, ...
+    };
+
     S3Error(Kind kind, QString operation, QString detail, QString code = {},
             std::optional<int> httpStatus = std::nullopt);
+    static S3Error transport(QString operation, QString detail, Connection connection,
+                             std::optional<int> httpStatus = std::nullopt);
 
     Kind kind() const noexcept { return m_kind; }
     const QString& operation() const noexcept { return m_operation; }
+    // What went wrong, without the operation: "SlowDown (503): Please reduce your request rate."
+    const QString& detail() const noexcept { return m_detail; }
     // S3's error code ("NoSuchUpload"); empty when the answer named none.
     const QString& code() const noexcept { return m_code; }
     std::optional<int> httpStatus() const noexcept { return m_httpStatus; }
+    // Set for transport failures only.
+    std::optional<Connection> connection() const noexcept { return m_connection; }
 
 private:
     Kind m_kind;
     QString m_operation;
+    QString m_detail;
     QString m_code;
     std::optional<int> m_httpStatus;
+    std::optional<Connection> m_connection;
 };
 
 } // namespace zorvek

@@ -34,6 +34,7 @@ AppContainer::AppContainer(Settings settings, AppPaths paths, Overrides override
     , m_preferences(std::move(overrides.preferences))
     , m_dataProtection(std::move(overrides.dataProtection))
     , m_windowService(std::move(overrides.windowService))
+    , m_browser(std::move(overrides.browser))
     , m_clock(overrides.clock ? std::move(overrides.clock) : systemClock())
     , m_apiConstants(m_settings.service.gatewayBaseUrl, m_settings.service.relayUrl)
     , m_imageWorkFactory(std::move(overrides.imageWorkFactory))
@@ -77,6 +78,12 @@ WindowService& AppContainer::windowService() {
         m_windowService = std::move(service);
     }
     return *m_windowService;
+}
+
+Browser& AppContainer::browser() {
+    if (!m_browser)
+        m_browser = createSystemBrowser();
+    return *m_browser;
 }
 
 AuthRepository& AppContainer::authRepository() {

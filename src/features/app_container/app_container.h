@@ -5,6 +5,7 @@
 #include "core/imaging/image_work.h"
 #include "core/network/clock.h"
 #include "core/platform/app_paths.h"
+#include "core/platform/browser.h"
 #include "core/platform/data_protection.h"
 #include "core/platform/preferences_store.h"
 #include "core/platform/window_service.h"
@@ -65,6 +66,8 @@ public:
         std::unique_ptr<PreferencesStore> preferences;
         std::unique_ptr<DataProtection> dataProtection;
         std::unique_ptr<WindowService> windowService;
+        // The system browser that web pages (help, change of plan) are opened in.
+        std::unique_ptr<Browser> browser;
         // The wall clock that token expiry is judged by; the system clock when empty.
         Clock clock;
         // The thumbnail workers' pixel work.
@@ -93,6 +96,7 @@ public:
     PreferencesStore& preferences();
     DataProtection& dataProtection();
     WindowService& windowService();
+    Browser& browser();
     AuthRepository& authRepository();
     AuthController& authController();
     AppDatabase& database();
@@ -149,6 +153,7 @@ private:
     std::unique_ptr<DataProtection> m_dataProtection;
     std::unique_ptr<WindowService> m_windowService;
     QtWindowService* m_qtWindowService = nullptr; // m_windowService when we made it
+    std::unique_ptr<Browser> m_browser;
     Clock m_clock;
     ApiConstants m_apiConstants;
     std::unique_ptr<HttpClient> m_httpClient;

@@ -66,6 +66,27 @@ TEST(ConfigLookupTest, CommandLineThenEnvironmentThenBesideTheProgram) {
               QDir::current().absoluteFilePath(u"c.json"_s));
 }
 
+// An installed package keeps its file under /etc; a copy beside the program still wins, and
+// without either the error names the place beside the program.
+TEST(ConfigLookupTest, SystemFileComesAfterTheFileBesideTheProgram) {
+    const test::ConfigFolder program;
+    const test::ConfigFolder system;
+    const QString systemFile = system.write(u"zorvek-uploader.json"_s, QByteArray("{}"));
+    const QString besideFile = program.path(u"zorvek-uploader.json"_s);
+    const QProcessEnvironment environment;
+    const CommandLine without{};
+
+    EXPECT_EQ(configFilePath(without, environment, program.path(), systemFile), systemFile);
+    EXPECT_EQ(configFilePath(without, environment, program.path(), system.path(u"gone.json"_s)),
+              besideFile);
+    EXPECT_EQ(configFilePath(without, environment, program.path(), QString()), besideFile);
+    program.write(u"zorvek-uploader.json"_s, QByteArray("{}"));
+    EXPECT_EQ(configFilePath(without, environment, program.path(), systemFile), besideFile);
+    EXPECT_EQ(configFilePath(CommandLine{u"/etc/from-option.json"_s, {}}, environment,
+                             program.path(), systemFile),
+              u"/etc/from-option.json");
+}
+
 TEST(ConfigLookupTest, LoadSettingsReadsTheChosenFileAndProtectsItsSecrets) {
     const test::ConfigFolder folder;
     nlohmann::json fromEnvironment = test::completeSettings();

@@ -61,6 +61,19 @@ TEST_F(SettingsLoaderTest, ReadsEverySettingIntoItsField) {
     EXPECT_FALSE(s.s3.endpoint.has_value());
     EXPECT_FALSE(s.s3.usesPathStyle());
     EXPECT_EQ(s.updater.installerPublisher, u"Publisher 7");
+    EXPECT_EQ(s.s3.maxAttempts, 3); // left out: the default
+}
+
+TEST_F(SettingsLoaderTest, S3MaxAttemptsTurnsRetriesDownOrOff) {
+    json content = test::completeSettings();
+    for (int attempts : {1, 5, maxS3Attempts}) {
+        content["s3_max_attempts"] = attempts;
+        const SettingsResult result = load(content);
+        ASSERT_TRUE(std::holds_alternative<Settings>(result)) << errorOf(result).toStdString();
+        EXPECT_EQ(std::get<Settings>(result).s3.maxAttempts, attempts);
+    }
+    content["s3_max_attempts"] = nullptr;
+    EXPECT_EQ(std::get<Settings>(load(content)).s3.maxAttempts, 3);
 }
 
 TEST_F(SettingsLoaderTest, LocalS3EndpointMeansPathStyle) {
@@ -120,6 +133,14 @@ TEST_F(SettingsLoaderTest, NamesTheFileAndTheSettingOfEachBadValue) {
          invalid("s3_endpoint", "it must not be empty (leave it out when it is not needed)")},
         {"optional of the wrong type", [](json& j) { j["s3_endpoint"] = 4569; },
          invalid("s3_endpoint", "it must be a string, not a number")},
+        {"no attempt at all", [](json& j) { j["s3_max_attempts"] = 0; },
+         invalid("s3_max_attempts", "it must be a whole number from 1 to 10")},
+        {"attempts past the limit", [](json& j) { j["s3_max_attempts"] = 11; },
+         invalid("s3_max_attempts", "it must be a whole number from 1 to 10")},
+        {"attempts as a fraction", [](json& j) { j["s3_max_attempts"] = 2.5; },
+         invalid("s3_max_attempts", "it must be a whole number from 1 to 10")},
+        {"attempts as text", [](json& j) { j["s3_max_attempts"] = "3"; },
+         invalid("s3_max_attempts", "it must be a whole number from 1 to 10")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -201,6 +222,7 @@ TEST(ShippedConfigurationTest, ExampleAndDevelopmentFilesLoad) {
     const SettingsResult example = loadSettingsFile(folder + u"/example.json"_s);
     ASSERT_TRUE(std::holds_alternative<Settings>(example)) << errorOf(example).toStdString();
     EXPECT_FALSE(std::get<Settings>(example).s3.usesPathStyle());
+    EXPECT_EQ(std::get<Settings>(example).s3.maxAttempts, 3);
     EXPECT_EQ(std::get<Settings>(example).google.authorizationEndpoint.host(),
               u"accounts.google.com");
 

@@ -204,6 +204,25 @@ TEST_F(ApiServiceTest, QueryValuesArriveExactlyAsGiven) {
     EXPECT_EQ(server.requests()[0].query, query);
 }
 
+TEST_F(ApiServiceTest, APostWhoseConnectionDropsReachesTheServerOnceAndIsANetworkError) {
+    // Qt would send it again on a new connection by itself; a registration must not be repeated
+    // behind the caller's back.
+    server.respondWith(FakeResponse::drop());
+    const MultipartForm form = MultipartForm().add(QStringLiteral("event_id"), QStringLiteral("e"));
+    const QUrl link = server.url(QStringLiteral("/api/v3/media/link"));
+    const QUrl create = server.url(QStringLiteral("/api/v3/android/event"));
+    LogRecorder log;
+    EXPECT_EQ(wait(api.post(link, form, asIs)), ApiResponse<nlohmann::json>::networkError());
+    EXPECT_EQ(wait(api.post(create, nlohmann::json{{"name", "A"}}, asIs)),
+              ApiResponse<nlohmann::json>::networkError());
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/api/v3/media/link")).size(), 1);
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/api/v3/android/event")).size(), 1);
+    EXPECT_TRUE(log.messages(QStringLiteral("zorvek.ApiService"))[1].contains(
+        QStringLiteral("  message: The connection was closed before the server answered\n"
+                       "  type: connection error\n")))
+        << log.messages(QStringLiteral("zorvek.ApiService"))[1].toStdString();
+}
+
 TEST_F(ApiServiceTest, AMultipartFormGoesOutFieldByFieldInOrder) {
     const MultipartForm form =
         MultipartForm()
@@ -221,6 +240,10 @@ TEST_F(ApiServiceTest, AMultipartFormGoesOutFieldByFieldInOrder) {
     EXPECT_GE(event, 0);
     EXPECT_GT(section, event);
     EXPECT_GT(source, section);
+    const QByteArray boundary =
+        sent.header("content-type").sliced(qsizetype(sizeof "multipart/form-data; boundary=") - 1);
+    EXPECT_TRUE(sent.body.startsWith("--" + boundary + "\r\n"));
+    EXPECT_TRUE(sent.body.endsWith("\r\n--" + boundary + "--\r\n"));
     EXPECT_TRUE(log.messages(QStringLiteral("zorvek.ApiService"))[0].endsWith(
         QStringLiteral("  body: FormData(event_id=ev-1, section_id=, source=desktop_windows)\n")));
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace zorvek {
@@ -22,13 +23,29 @@ using namespace Qt::StringLiterals;
 using test::FakeHttpServer;
 using test::FakeResponse;
 
-S3ClientConfig configFor(const QUrl& endpoint) {
+// One attempt unless told otherwise, so that a test of one failure sees exactly that; the waits
+// between attempts are drawn as half their ceiling (50 ms, then 100 ms).
+S3ClientConfig configFor(const QUrl& endpoint, int maxAttempts = 1) {
     return S3ClientConfig{.bucket = u"zorvek-upload-temp"_s,
                           .region = u"ap-southeast-1"_s,
                           .accessKeyId = u"AKIAEXAMPLEEXAMPLE00"_s,
                           .secretAccessKey = u"wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY"_s,
                           .endpoint = endpoint,
-                          .pathStyle = true};
+                          .pathStyle = true,
+                          .retry = S3RetryPolicy(maxAttempts, [] { return 0.5; })};
+}
+
+// Answers the requests with `answers` in turn, the last one over and over.
+void answerInTurn(FakeHttpServer& server, QList<FakeResponse> answers) {
+    server.setHandler([answers, next = qsizetype(0)](const test::RecordedRequest&) mutable {
+        return answers.at(std::min(next++, answers.size() - 1));
+    });
+}
+
+FakeResponse s3ErrorAnswer(int status, const char* code) {
+    return FakeResponse::text(
+        status, QByteArray("<Error><Code>") + code + "</Code><Message>Try again.</Message></Error>",
+        "application/xml");
 }
 
 template <typename T>
@@ -183,6 +200,135 @@ TEST(S3ClientTest, NoServerOrASilentOneIsATransportError) {
     ASSERT_TRUE(silence.has_value());
     EXPECT_STREQ(silence->what(), "Exception: S3 PutObject failed: no answer from the storage "
                                   "service (nothing was sent or received for 0.3 s)");
+}
+
+struct RetryCase {
+    const char* name;
+    std::function<Task<void>(S3Client&)> call;
+    FakeResponse failure;
+    FakeResponse success;
+    const char* reason; // the start of the retry notice's reason
+};
+
+TEST(S3ClientTest, APassingFailureIsTriedAgainAndTheSecondAttemptSucceeds) {
+    const FakeResponse stored = FakeResponse::text(200, {}, {});
+    const FakeResponse created = FakeResponse::text(
+        200,
+        "<InitiateMultipartUploadResult><UploadId>u1</UploadId></InitiateMultipartUploadResult>",
+        "application/xml");
+    const FakeResponse completed = FakeResponse::text(
+        200, "<CompleteMultipartUploadResult><Key>k</Key></CompleteMultipartUploadResult>",
+        "application/xml");
+    const RetryCase cases[] = {
+        {"503 SlowDown", put, s3ErrorAnswer(503, "SlowDown"), stored, "SlowDown (503): Try again."},
+        {"500 InternalError", put, s3ErrorAnswer(500, "InternalError"), stored,
+         "InternalError (500): "},
+        {"502 without a document", put, FakeResponse::text(502, "<html>Bad gateway</html>"), stored,
+         "HTTP status 502"},
+        {"504 without a document", createUpload, FakeResponse::text(504, {}), created,
+         "HTTP status 504"},
+        {"400 RequestTimeout", put, s3ErrorAnswer(400, "RequestTimeout"), stored,
+         "RequestTimeout (400)"},
+        {"a completion answered 200 with InternalError", complete,
+         s3ErrorAnswer(200, "InternalError"), completed, "InternalError (200)"},
+        {"a dropped completion", complete, FakeResponse::drop(), completed,
+         "no answer from the storage service (Connection closed)"},
+    };
+    for (const RetryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHttpServer server;
+        answerInTurn(server, {c.failure, c.success});
+        QList<S3RetryNotice> notices;
+        S3ClientConfig config = configFor(server.baseUrl(), 3);
+        config.onRetry = [&notices](const S3RetryNotice& notice) { notices << notice; };
+        S3Client client(config);
+
+        syncWait(c.call(client), 20s);
+        EXPECT_EQ(server.requests().size(), 2);
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_EQ(notices[0].attempt, 2);
+        EXPECT_EQ(notices[0].maxAttempts, 3);
+        EXPECT_EQ(notices[0].wait, 50ms);
+        EXPECT_TRUE(notices[0].reason.startsWith(QString::fromUtf8(c.reason)))
+            << notices[0].reason.toStdString();
+        EXPECT_EQ(notices[0].key, u"temp/prod/a.jpg"_s);
+    }
+}
+
+TEST(S3ClientTest, EveryAttemptIsSignedAtItsOwnMoment) {
+    FakeHttpServer server;
+    answerInTurn(server, {s3ErrorAnswer(503, "SlowDown"), FakeResponse::text(200, {}, {})});
+    S3ClientConfig config = configFor(server.baseUrl(), 3);
+    QDateTime now = QDateTime(QDate(2026, 12, 16), QTime(23, 59, 30), Qt::UTC);
+    // Twenty minutes pass between the attempts: a signature reused would be refused as expired.
+    config.clock = [&now] {
+        const QDateTime at = now;
+        now = now.addSecs(20 * 60);
+        return at;
+    };
+    S3Client client(config);
+    syncWait(put(client), 20s);
+
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(server.requests()[0].header("x-amz-date"), "20261216T235930Z");
+    EXPECT_EQ(server.requests()[1].header("x-amz-date"), "20261217T001930Z");
+    EXPECT_TRUE(server.requests()[1].header("authorization").contains("/20261217/ap-southeast-1/"));
+    EXPECT_NE(server.requests()[0].header("authorization"),
+              server.requests()[1].header("authorization"));
+    EXPECT_EQ(server.requests()[0].body, server.requests()[1].body);
+}
+
+TEST(S3ClientTest, TheLastAttemptsErrorIsWhatTheCallerGets) {
+    FakeHttpServer server;
+    answerInTurn(server, {s3ErrorAnswer(500, "InternalError"), s3ErrorAnswer(503, "SlowDown")});
+    QList<S3RetryNotice> notices;
+    S3ClientConfig config = configFor(server.baseUrl(), 3);
+    config.onRetry = [&notices](const S3RetryNotice& notice) { notices << notice; };
+    S3Client client(config);
+    const std::optional<S3Error> error = failureOf(put(client));
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_STREQ(error->what(), "Exception: S3 PutObject failed: SlowDown (503): Try again.");
+    EXPECT_EQ(server.requests().size(), 3);
+    ASSERT_EQ(notices.size(), 2);
+    EXPECT_EQ(notices[0].attempt, 2);
+    EXPECT_EQ(notices[0].wait, 50ms);
+    EXPECT_EQ(notices[0].reason, u"InternalError (500): Try again."_s);
+    EXPECT_EQ(notices[1].attempt, 3);
+    EXPECT_EQ(notices[1].wait, 100ms);
+    EXPECT_EQ(notices[1].reason, u"SlowDown (503): Try again."_s);
+}
+
+TEST(S3ClientTest, RefusalsAndUnusableAnswersAreNotTriedAgain) {
+    const std::pair<const char*, FakeResponse> answers[] = {
+        {"403 SignatureDoesNotMatch", s3ErrorAnswer(403, "SignatureDoesNotMatch")},
+        {"404 NoSuchUpload", s3ErrorAnswer(404, "NoSuchUpload")},
+        {"an answer that is not XML", FakeResponse::text(200, "OK")},
+    };
+    for (const auto& [name, answer] : answers) {
+        SCOPED_TRACE(name);
+        FakeHttpServer server;
+        server.respondWith(answer);
+        S3Client client(configFor(server.baseUrl(), 3));
+        EXPECT_TRUE(failureOf(createUpload(client)).has_value());
+        EXPECT_EQ(server.requests().size(), 1);
+    }
+}
+
+TEST(S3ClientTest, QtDoesNotSendAPostAgainWhenItsConnectionDrops) {
+    FakeHttpServer server;
+    server.respondWith(FakeResponse::drop());
+    S3Client client(configFor(server.baseUrl(), 1));
+    for (const auto& call : {createUpload, complete}) {
+        const std::optional<S3Error> error = failureOf(call(client));
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->connection(), S3Error::Connection::closed);
+        EXPECT_TRUE(std::string(error->what())
+                        .ends_with("no answer from the storage service "
+                                   "(Connection closed)"))
+            << error->what();
+    }
+    EXPECT_EQ(server.requests().size(), 2);
 }
 
 } // namespace

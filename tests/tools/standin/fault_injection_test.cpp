@@ -57,6 +57,28 @@ TEST_F(FaultInjectionTest, DropClosesTheConnectionWithoutAnAnswer) {
     EXPECT_EQ(gateway("GET", u"/api/v3/media/link"_s).status, 405);
 }
 
+TEST_F(FaultInjectionTest, DropAfterHandlingLetsTheRouteActAndAnswersNothing) {
+    addFault({{"path", "/api/v3/android/event"}, {"kind", "drop_after_handling"}});
+    const HttpExchange dropped =
+        gateway("POST", u"/api/v3/android/event"_s, u"alice"_s, {{"name", "Answer lost"}});
+    EXPECT_EQ(dropped.status, 0);
+    EXPECT_NE(dropped.error, QNetworkReply::NoError);
+
+    // Every request the fault caught made its album, and none got an answer. (Qt may send the
+    // POST again by itself; the count of hits then shows it.)
+    const Json faults = admin("GET", u"/admin/faults"_s).json();
+    ASSERT_EQ(faults.size(), 1u);
+    const int hits = faults[0].value("hits", 0);
+    EXPECT_GE(hits, 1);
+    int made = 0;
+    const Json state = admin("GET", u"/admin/state"_s).json();
+    for (const Json& account : state.at("accounts")) {
+        for (const Json& album : account.at("albums"))
+            made += album.value("name", "") == "Answer lost" ? 1 : 0;
+    }
+    EXPECT_EQ(made, hits);
+}
+
 TEST_F(FaultInjectionTest, MalformedBodyIsNotJson) {
     addFault({{"path", "/api/v3/*"}, {"kind", "malformed"}});
     for (const QString& path : {u"/api/v3/events/sections"_s, u"/api/v3/event-settings/a1"_s}) {
@@ -82,6 +104,12 @@ TEST_F(FaultInjectionTest, CountedFaultsExpireAndClearedFaultsStop) {
     EXPECT_EQ(sendRequest("GET", url(u"/help"_s)).status, 502);
     EXPECT_EQ(sendRequest("GET", url(u"/help"_s)).status, 502);
     EXPECT_EQ(sendRequest("GET", url(u"/help"_s)).status, 200);
+
+    const int counted = addFault({{"path", "/dashboard"}, {"kind", "delay"}, {"delayMs", 0}});
+    sendRequest("GET", url(u"/dashboard"_s));
+    sendRequest("GET", url(u"/dashboard"_s));
+    EXPECT_EQ(admin("GET", u"/admin/faults"_s).json().at(0).value("hits", 0), 2);
+    ASSERT_EQ(admin("DELETE", u"/admin/faults/"_s + QString::number(counted)).status, 200);
 
     const int first = addFault({{"path", "/help"}, {"kind", "status"}, {"status", 418}});
     addFault({{"path", "/dashboard"}, {"kind", "status"}, {"status", 418}});

@@ -32,14 +32,26 @@ describe('stack settings', () => {
 
   test('ports come from the development config, an offset, or one variable each', () => {
     const cases = [
-      [{}, { gateway: 8790, auth: 9099, s3: 4569, s3Internal: 4570, emulatorHub: 4400, emulatorLogging: 4500 }],
-      [{ ZORVEK_STACK_PORT_OFFSET: '100' }, { gateway: 8890, auth: 9199, s3: 4669, s3Internal: 4670, emulatorHub: 4500, emulatorLogging: 4600 }],
+      [{}, { gateway: 8790, auth: 9099, s3: 4569, s3Internal: 4570, emulatorHub: 4400, emulatorLogging: 4510 }],
+      [{ ZORVEK_STACK_PORT_OFFSET: '100' }, { gateway: 8890, auth: 9199, s3: 4669, s3Internal: 4670, emulatorHub: 4500, emulatorLogging: 4610 }],
       [
         { ZORVEK_STACK_PORT_OFFSET: '100', ZORVEK_STACK_S3_PORT: '5000', ZORVEK_STACK_AUTH_PORT: '5001' },
-        { gateway: 8890, auth: 5001, s3: 5000, s3Internal: 4670, emulatorHub: 4500, emulatorLogging: 4600 },
+        { gateway: 8890, auth: 5001, s3: 5000, s3Internal: 4670, emulatorHub: 4500, emulatorLogging: 4610 },
       ],
     ];
     for (const [env, ports] of cases) assert.deepEqual(loadStackSettings(root, env).ports, ports, JSON.stringify(env));
+  });
+
+  test('stacks with different offsets never share a port', () => {
+    const portsAt = (offset) => Object.values(loadStackSettings(root, { ZORVEK_STACK_PORT_OFFSET: String(offset) }).ports);
+    const offsets = Array.from({ length: 60 }, (_, index) => index * 100);
+    for (const first of offsets) {
+      const taken = new Set(portsAt(first));
+      for (const second of offsets.filter((offset) => offset > first)) {
+        const shared = portsAt(second).filter((port) => taken.has(port));
+        assert.deepEqual(shared, [], `offsets ${first} and ${second}`);
+      }
+    }
   });
 
   test('bad port settings are refused with the variable named', () => {
@@ -48,6 +60,7 @@ describe('stack settings', () => {
       [{ ZORVEK_STACK_AUTH_PORT: '70000' }, /ZORVEK_STACK_AUTH_PORT=70000/],
       [{ ZORVEK_STACK_S3_INTERNAL_PORT: '4569' }, /s3rver \(internal\) and the S3 front would both use port 4569/],
       [{ ZORVEK_STACK_PORT_OFFSET: '-5' }, /ZORVEK_STACK_PORT_OFFSET/],
+      [{ ZORVEK_STACK_PORT_OFFSET: '150' }, /ZORVEK_STACK_PORT_OFFSET=150 must be a multiple of 100/],
       [{ ZORVEK_STACK_SERVICES: 'auth,ftp' }, /ZORVEK_STACK_SERVICES/],
     ];
     for (const [env, message] of cases) {

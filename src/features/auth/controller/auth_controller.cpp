@@ -1,6 +1,7 @@
 #include "features/auth/controller/auth_controller.h"
 
 #include "core/async/timer_awaiter.h"
+#include "core/logging/log.h"
 #include "core/logging/log_redactor.h"
 #include "features/auth/data/auth_error.h"
 #include "features/auth/data/auth_messages.h"
@@ -51,6 +52,7 @@ Task<void> AuthController::_restore() {
     try {
         restored = m_repository.restoreSession();
     } catch (...) {
+        Log{u"AuthController"}.info(QStringLiteral("Session restore failed"));
         setState(State::error(std::current_exception()));
         co_return;
     }
@@ -58,6 +60,9 @@ Task<void> AuthController::_restore() {
         registerSecret(restored->idToken);
         registerSecret(restored->refreshToken);
     }
+    // Start-up checks and support read this line to know the window got past the session gate.
+    Log{u"AuthController"}.info(restored ? QStringLiteral("Session restored")
+                                         : QStringLiteral("Session restored: nobody signed in"));
     setState(State::data(restored));
     // The profile call is the first gateway call; the user is current by now, so it carries
     // the credentials (refreshed first if they are about to expire).

@@ -8,10 +8,7 @@ import Zorvek
 Rectangle {
     id: root
 
-    required property AppContainer container
-
-    // Asks the login screen to close this page.
-    signal closeRequested
+    required property ForgotPasswordViewModel viewModel
 
     // Validates the trimmed email and, when it passes, sends the request.
     function submit() {
@@ -24,21 +21,11 @@ Rectangle {
             emailField.errorText = "";
         if (emailField.errorText.length > 0)
             return;
-        viewModel.sendPasswordReset(emailField.text);
+        root.viewModel.sendPasswordReset(emailField.text);
     }
 
     objectName: "forgotPasswordScreen"
     color: AppTheme.light.background
-
-    ForgotPasswordViewModel {
-        id: viewModel
-
-        // The container's type lives in the core library, which the module's type description
-        // does not cover; QML itself knows it (registered from the UI side).
-        // qmllint disable type
-        container: root.container
-        // qmllint enable type
-    }
 
     // Clicks and wheel turns stop here rather than reaching the login screen below.
     MouseArea {
@@ -78,7 +65,7 @@ Rectangle {
             Text {
                 objectName: "forgotPasswordDescription"
                 width: parent.width
-                text: viewModel.sent ? "If an account exists for that email, we've sent instructions to reset your password" : "Enter the email address linked to your account and we'll send you instructions to reset your password"
+                text: root.viewModel.sent ? "If an account exists for that email, we've sent instructions to reset your password" : "Enter the email address linked to your account and we'll send you instructions to reset your password"
                 font: AppTheme.light.bodyMedium
                 color: AppTheme.light.secondaryText
                 horizontalAlignment: Text.AlignHCenter
@@ -91,7 +78,7 @@ Rectangle {
 
                 objectName: "resetEmailField"
                 width: parent.width
-                visible: !viewModel.sent
+                visible: !root.viewModel.sent
                 label: "Email"
                 helperText: " "
                 inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
@@ -101,8 +88,8 @@ Rectangle {
             ErrorBanner {
                 objectName: "resetError"
                 width: parent.width
-                visible: !viewModel.sent && viewModel.errorText.length > 0
-                message: viewModel.errorText
+                visible: !root.viewModel.sent && root.viewModel.errorText.length > 0
+                message: root.viewModel.errorText
             }
 
             Column {
@@ -112,9 +99,9 @@ Rectangle {
                 SubmitButton {
                     objectName: "sendInstructionsButton"
                     width: parent.width
-                    visible: !viewModel.sent
+                    visible: !root.viewModel.sent
                     text: "Send instructions"
-                    busy: viewModel.busy
+                    busy: root.viewModel.busy
                     onClicked: root.submit()
                 }
 
@@ -123,7 +110,7 @@ Rectangle {
                     anchors.horizontalCenter: parent.horizontalCenter
                     variant: AppButton.Text
                     text: "Back to login"
-                    onClicked: root.closeRequested()
+                    onClicked: root.viewModel.close()
                 }
             }
         }

@@ -8,7 +8,7 @@ import Zorvek
 Rectangle {
     id: root
 
-    required property AppContainer container
+    required property LoginViewModel viewModel
     property bool obscure: true
 
     // Validates both fields (messages under them) and, when both pass, starts the sign-in with
@@ -18,32 +18,18 @@ Rectangle {
         passwordField.errorText = passwordField.text.length === 0 ? "Password is required" : "";
         if (emailField.errorText.length > 0 || passwordField.errorText.length > 0)
             return;
-        viewModel.signIn(emailField.text, passwordField.text);
-    }
-
-    function openForgotPassword() {
-        forgotPasswordPage.active = true;
+        root.viewModel.signIn(emailField.text, passwordField.text);
     }
 
     objectName: "loginScreen"
     color: AppTheme.light.background
-
-    LoginViewModel {
-        id: viewModel
-
-        // The container's type lives in the core library, which the module's type description
-        // does not cover; QML itself knows it (registered from the UI side).
-        // qmllint disable type
-        container: root.container
-        // qmllint enable type
-    }
 
     Item {
         id: loginPage
 
         anchors.fill: parent
         // Hidden, not destroyed, under the forgot-password page: what was typed stays.
-        visible: !forgotPasswordPage.active
+        visible: root.viewModel.forgotPassword === null
 
         BrandingColumn {
             x: 20
@@ -82,7 +68,7 @@ Rectangle {
                     // Browser sign-in is not offered by AuthController yet; without an action
                     // the button stays disabled.
                     handler: null
-                    locked: viewModel.loading
+                    locked: root.viewModel.loading
                 }
 
                 SocialButton {
@@ -91,7 +77,7 @@ Rectangle {
                     text: "Continue with Apple"
                     mark: AppleIcon {}
                     handler: null
-                    locked: viewModel.loading
+                    locked: root.viewModel.loading
                 }
 
                 OrDivider {
@@ -146,8 +132,8 @@ Rectangle {
                 ErrorBanner {
                     objectName: "loginError"
                     width: parent.width
-                    visible: viewModel.hasError
-                    message: viewModel.errorText
+                    visible: root.viewModel.hasError
+                    message: root.viewModel.errorText
                 }
 
                 Column {
@@ -158,7 +144,7 @@ Rectangle {
                         objectName: "loginButton"
                         width: parent.width
                         text: "Log in"
-                        busy: viewModel.loading
+                        busy: root.viewModel.loading
                         onClicked: root.submit()
                     }
 
@@ -167,35 +153,25 @@ Rectangle {
                         anchors.horizontalCenter: parent.horizontalCenter
                         variant: AppButton.Text
                         text: "Forgot password"
-                        enabled: !viewModel.loading
-                        onClicked: root.openForgotPassword()
+                        enabled: !root.viewModel.loading
+                        onClicked: root.viewModel.openForgotPassword()
                     }
                 }
             }
         }
     }
 
-    // The forgot-password page, above the login screen until it asks to be closed; closing
-    // destroys it with its field and its request's state.
-    Loader {
-        id: forgotPasswordPage
-
+    // The forgot-password page, above the login screen while its view model exists; closing it
+    // destroys the page with its field and its request's state.
+    Repeater {
         objectName: "forgotPasswordPage"
-        anchors.fill: parent
-        active: false
-        sourceComponent: forgotPasswordComponent
-    }
+        model: root.viewModel.forgotPassword ? [root.viewModel.forgotPassword] : []
 
-    // The page's properties come from the screen by its id (see ZorvekApp: Qt 6.4's Loader does
-    // not create bound components).
-    // qmllint disable unqualified
-    Component {
-        id: forgotPasswordComponent
+        delegate: ForgotPasswordScreen {
+            required property ForgotPasswordViewModel modelData
 
-        ForgotPasswordScreen {
-            container: root.container
-            onCloseRequested: forgotPasswordPage.active = false
+            anchors.fill: parent
+            viewModel: modelData
         }
     }
-    // qmllint enable unqualified
 }

@@ -10,25 +10,15 @@
 
 namespace zorvek {
 
-ForgotPasswordViewModel::ForgotPasswordViewModel(QObject* parent)
-    : QObject(parent) {}
+ForgotPasswordViewModel::ForgotPasswordViewModel(AppContainer& container, QObject* parent)
+    : QObject(parent)
+    , m_container(container) {}
 
 ForgotPasswordViewModel::~ForgotPasswordViewModel() = default;
-
-void ForgotPasswordViewModel::setContainer(AppContainer* container) {
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit containerChanged();
-}
 
 void ForgotPasswordViewModel::sendPasswordReset(const QString& email) {
     if (m_busy)
         return;
-    if (!m_container) {
-        qWarning("ForgotPasswordViewModel: a reset asked for before the container was set");
-        return;
-    }
     // Qt has no autofill service to tell that the form is done; committing the input method
     // ends whatever the platform's input context still holds for the field.
     QGuiApplication::inputMethod()->commit();
@@ -43,7 +33,7 @@ Task<void> ForgotPasswordViewModel::_send(QString email) {
     const auto life = m_lifetime.flag();
     // The repository outlives this page (the container owns it), so the request may finish after
     // the page is gone; only `this` must not be touched then.
-    AuthRepository& repository = m_container->authRepository();
+    AuthRepository& repository = m_container.authRepository();
     QString failure;
     bool failed = false;
     try {

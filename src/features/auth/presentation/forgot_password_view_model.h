@@ -14,22 +14,19 @@ namespace zorvek {
 // The state of one forgot-password page: whether its request runs, whether it succeeded, and
 // the banner text of a failure. Made with the page and gone with it; a request still running
 // when the page closes finishes unobserved and changes nothing. Talks to AuthRepository
-// directly: a reset is no sign-in and leaves the auth state alone.
+// directly: a reset is no sign-in and leaves the auth state alone. The login screen's view model
+// makes one each time the page opens.
 class ForgotPasswordViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(zorvek::AppContainer* container READ container WRITE setContainer NOTIFY
-                   containerChanged REQUIRED)
+    QML_UNCREATABLE("The login screen's view model makes one when the page opens.")
     Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
     Q_PROPERTY(bool sent READ sent NOTIFY stateChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
 
 public:
-    explicit ForgotPasswordViewModel(QObject* parent = nullptr);
+    explicit ForgotPasswordViewModel(AppContainer& container, QObject* parent = nullptr);
     ~ForgotPasswordViewModel() override;
-
-    AppContainer* container() const { return m_container; }
-    void setContainer(AppContainer* container);
 
     bool busy() const { return m_busy; }
     bool sent() const { return m_sent; }
@@ -39,15 +36,17 @@ public:
     // Asks for the reset email for `email` trimmed. Returns at once; `busy` holds until the
     // answer, then `sent` or `errorText` tells how it went. Ignored while a request runs.
     Q_INVOKABLE void sendPasswordReset(const QString& email);
+    // The page asks to be closed (its way back to the login form).
+    Q_INVOKABLE void close() { emit closeRequested(); }
 
 signals:
-    void containerChanged();
     void stateChanged();
+    void closeRequested();
 
 private:
     Task<void> _send(QString email);
 
-    QPointer<AppContainer> m_container;
+    AppContainer& m_container;
     bool m_busy = false;
     bool m_sent = false;
     QString m_errorText;

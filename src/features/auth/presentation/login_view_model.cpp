@@ -8,47 +8,47 @@
 
 namespace zorvek {
 
-LoginViewModel::LoginViewModel(QObject* parent)
-    : QObject(parent) {}
-
-LoginViewModel::~LoginViewModel() = default;
-
-void LoginViewModel::setContainer(AppContainer* container) {
-    if (m_container == container)
-        return;
-    disconnect(m_connection);
-    m_container = container;
-    if (m_container) {
-        m_connection = connect(&m_container->authController(), &AuthController::stateChanged, this,
-                               &LoginViewModel::onAuthStateChanged);
-    }
-    emit containerChanged();
+LoginViewModel::LoginViewModel(AppContainer& container, QObject* parent)
+    : QObject(parent)
+    , m_container(container) {
+    connect(&m_container.authController(), &AuthController::stateChanged, this,
+            &LoginViewModel::onAuthStateChanged);
     onAuthStateChanged();
 }
 
+LoginViewModel::~LoginViewModel() = default;
+
 void LoginViewModel::signIn(const QString& email, const QString& password) {
-    if (!m_container) {
-        qWarning("LoginViewModel: sign-in asked for before the container was set");
-        return;
-    }
     // Qt has no autofill service to tell that the form is done; committing the input method
     // ends whatever the platform's input context still holds for the fields.
     QGuiApplication::inputMethod()->commit();
     // The task runs on by itself; every outcome ends in the auth state, which this model follows.
-    m_container->authController().signIn(email.trimmed(), password);
+    m_container.authController().signIn(email.trimmed(), password);
+}
+
+void LoginViewModel::openForgotPassword() {
+    if (m_forgotPassword)
+        return;
+    m_forgotPassword = new ForgotPasswordViewModel(m_container, this);
+    connect(m_forgotPassword, &ForgotPasswordViewModel::closeRequested, this,
+            &LoginViewModel::closeForgotPassword);
+    emit forgotPasswordChanged();
+}
+
+void LoginViewModel::closeForgotPassword() {
+    if (!m_forgotPassword)
+        return;
+    // Gone once the page that shows it has been taken down.
+    m_forgotPassword->deleteLater();
+    m_forgotPassword = nullptr;
+    emit forgotPasswordChanged();
 }
 
 void LoginViewModel::onAuthStateChanged() {
-    if (!m_container) {
-        m_loading = false;
-        m_hasError = false;
-        m_errorText.clear();
-    } else {
-        const AuthController::State& state = m_container->authController().state();
-        m_loading = state.isLoading();
-        m_hasError = state.hasError();
-        m_errorText = m_hasError ? friendlyError(state.error()) : QString();
-    }
+    const AuthController::State& state = m_container.authController().state();
+    m_loading = state.isLoading();
+    m_hasError = state.hasError();
+    m_errorText = m_hasError ? friendlyError(state.error()) : QString();
     emit stateChanged();
 }
 

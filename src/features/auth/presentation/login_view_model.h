@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/app_container/app_container.h"
+#include "features/auth/presentation/forgot_password_view_model.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,23 +11,22 @@
 namespace zorvek {
 
 // What the login screen needs of AuthController: whether a sign-in runs, the banner text of a
-// failed one, and the email sign-in itself. The screen never changes pages on success: the
-// session gate replaces it when the state turns to a signed-in user.
+// failed one, and the email sign-in itself; and the forgot-password page while it is open. The
+// screen never changes pages on success: the session gate replaces it when the state turns to a
+// signed-in user. The shell makes one for each appearance of the login screen.
 class LoginViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(zorvek::AppContainer* container READ container WRITE setContainer NOTIFY
-                   containerChanged REQUIRED)
+    QML_UNCREATABLE("The shell makes the login screen's view model.")
     Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
     Q_PROPERTY(bool hasError READ hasError NOTIFY stateChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
+    Q_PROPERTY(zorvek::ForgotPasswordViewModel* forgotPassword READ forgotPassword NOTIFY
+                   forgotPasswordChanged)
 
 public:
-    explicit LoginViewModel(QObject* parent = nullptr);
+    explicit LoginViewModel(AppContainer& container, QObject* parent = nullptr);
     ~LoginViewModel() override;
-
-    AppContainer* container() const { return m_container; }
-    void setContainer(AppContainer* container);
 
     bool loading() const { return m_loading; }
     bool hasError() const { return m_hasError; }
@@ -37,15 +37,21 @@ public:
     // at once; the outcome arrives as the auth state.
     Q_INVOKABLE void signIn(const QString& email, const QString& password);
 
+    // The forgot-password page above the screen: nullptr while it is closed. Each opening gets
+    // a fresh page state; closing forgets it (a request still running finishes unobserved).
+    ForgotPasswordViewModel* forgotPassword() const { return m_forgotPassword; }
+    Q_INVOKABLE void openForgotPassword();
+    Q_INVOKABLE void closeForgotPassword();
+
 signals:
-    void containerChanged();
     void stateChanged();
+    void forgotPasswordChanged();
 
 private:
     void onAuthStateChanged();
 
-    QPointer<AppContainer> m_container;
-    QMetaObject::Connection m_connection;
+    AppContainer& m_container;
+    QPointer<ForgotPasswordViewModel> m_forgotPassword;
     bool m_loading = false;
     bool m_hasError = false;
     QString m_errorText;

@@ -21,7 +21,17 @@ S3ClientConfig clientConfig(const Settings::S3& settings) {
                           .accessKeyId = settings.accessKeyId,
                           .secretAccessKey = settings.secretAccessKey,
                           .endpoint = settings.endpoint,
-                          .pathStyle = settings.usesPathStyle()};
+                          .pathStyle = settings.usesPathStyle(),
+                          .retry = S3RetryPolicy(settings.maxAttempts)};
+}
+
+// "retrying UploadPart 2: key=temp/prod/a.jpg attempt 2 of 3 in 57ms — InternalError (500): ..."
+QString retryLine(const S3RetryNotice& notice) {
+    const QString part =
+        notice.partNumber ? u" "_s + QString::number(*notice.partNumber) : QString();
+    return u"retrying %1%2: key=%3 attempt %4 of %5 in %6ms \u2014 %7"_s.arg(
+        notice.operation, part, notice.key, QString::number(notice.attempt),
+        QString::number(notice.maxAttempts), QString::number(notice.wait.count()), notice.reason);
 }
 
 // Parts go one after the other, each a view of the same bytes. A failed part or completion
@@ -85,7 +95,8 @@ Task<QString> S3UploadService::uploadTempFile(std::optional<QByteArray> bytes, Q
     // Everything the upload needs from the service is copied first: the frame does not touch
     // the service after its first wait.
     const Log log = m_log;
-    const S3ClientConfig config = clientConfig(m_settings);
+    S3ClientConfig config = clientConfig(m_settings);
+    config.onRetry = [log](const S3RetryNotice& notice) { log.info(retryLine(notice)); };
     if (fileName.isEmpty())
         throw GeneralError(u"A photo without a file name cannot be stored."_s);
     const QString key = keyPrefix.toString() + fileName;

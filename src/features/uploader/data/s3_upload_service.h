@@ -11,8 +11,11 @@ namespace zorvek {
 
 // Puts a photo into the temporary storage bucket under "temp/prod/{fileName}": one PutObject up
 // to partSize bytes, a multipart upload of partSize-byte parts (sent one at a time) above it,
-// aborted when a part or the completion fails. Each photo gets its own S3Client. Every line goes
-// to the log "S3UploadService"; neither the secret key nor a signature ever does.
+// aborted when a part or the completion fails. Each photo gets its own S3Client, which makes each
+// call (each part on its own) up to the settings' maxAttempts times when it fails for a passing
+// reason; progress only moves when a part is in, so a retried part never sets it back. Every
+// line goes to the log "S3UploadService", one per retry among them; neither the secret key nor a
+// signature ever does.
 //
 // Application-wide and stateless between calls; a photo's file is read on a worker thread of
 // its own. UI thread only.

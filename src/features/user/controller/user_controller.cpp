@@ -22,18 +22,21 @@ std::optional<UserModel> UserController::profile() const {
 
 Task<std::optional<UserModel>> UserController::fetch() {
     const auto life = m_lifetime.flag();
+    const quint64 session = m_session;
     const ApiResponse<UserModel> response = co_await m_repository.getUser();
-    if (life->disposed() || !response.isSuccess() || !response.data)
+    if (life->disposed() || session != m_session || !response.isSuccess() || !response.data)
         co_return std::nullopt;
     setState(State::data(*response.data));
     co_return response.data;
 }
 
 void UserController::setUser(UserModel profile) {
+    ++m_session;
     setState(State::data(std::move(profile)));
 }
 
 void UserController::clear() {
+    ++m_session;
     setState(State::data(std::nullopt));
 }
 

@@ -15,7 +15,8 @@ class UserRepository;
 
 // Holds the signed-in user's profile: data without a profile until one is fetched or set, data
 // with it afterwards, and without again after sign-out. A failed fetch leaves the state as it
-// was. UI thread only.
+// was, and so does a fetch overtaken by clear() or setUser() (a sign-out or another sign-in):
+// its answer belongs to a session that is over. UI thread only.
 class UserController final : public QObject {
     Q_OBJECT
 
@@ -43,6 +44,8 @@ private:
 
     UserRepository& m_repository;
     State m_state = State::loading();
+    // Counts sessions (clear and setUser); a fetch applies its answer only within its own.
+    quint64 m_session = 0;
     Lifetime m_lifetime;
 };
 

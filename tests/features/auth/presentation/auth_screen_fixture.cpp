@@ -2,6 +2,8 @@
 
 #include "app/app_engine.h"
 #include "features/auth/controller/auth_controller.h"
+#include "features/auth/presentation/forgot_password_view_model.h"
+#include "features/auth/presentation/login_view_model.h"
 
 #include <QQmlComponent>
 #include <QTest>
@@ -18,6 +20,7 @@ void AuthScreenFixture::SetUp() {
 void AuthScreenFixture::TearDown() {
     window.reset();
     engine.reset();
+    viewModel.reset();
     container.reset();
 }
 
@@ -32,23 +35,32 @@ Settings AuthScreenFixture::settings() const {
 void AuthScreenFixture::show(const QByteArray& component, bool waitForExposure) {
     if (!container)
         container = std::make_unique<AppContainer>(settings(), paths);
-    // A window shown before goes first, with the engine that made it.
+    // A window shown before goes first, with the engine and the view model it showed.
     window.reset();
+    engine.reset();
+    const bool login = component == "LoginScreen";
+    if (login)
+        viewModel = std::make_unique<LoginViewModel>(*container);
+    else
+        viewModel = std::make_unique<ForgotPasswordViewModel>(*container);
+    const QByteArray type = login ? "LoginViewModel" : "ForgotPasswordViewModel";
     engine = std::make_unique<QQmlEngine>();
     prepareEngine(*engine);
     QQmlComponent qml(engine.get());
     qml.setData("import QtQuick\nimport Zorvek\n"
                 "Window {\n"
                 "    id: host\n"
-                "    required property AppContainer container\n"
-                "    width: 1000; height: 800; visible: true\n"
-                "    " +
-                    component + " { anchors.fill: parent; container: host.container }\n}\n",
+                "    required property " +
+                    type +
+                    " viewModel\n"
+                    "    width: 1000; height: 800; visible: true\n"
+                    "    " +
+                    component + " { anchors.fill: parent; viewModel: host.viewModel }\n}\n",
                 QUrl(QStringLiteral("qrc:/tests/AuthScreen.qml")));
     // Qt 6.4 crashes when asked to create a component that failed to compile.
     ASSERT_TRUE(qml.isReady()) << qml.errorString().toStdString();
     window.reset(qobject_cast<QQuickWindow*>(qml.createWithInitialProperties(
-        {{QStringLiteral("container"), QVariant::fromValue(container.get())}})));
+        {{QStringLiteral("viewModel"), QVariant::fromValue(viewModel.get())}})));
     ASSERT_NE(window, nullptr) << qml.errorString().toStdString();
     if (waitForExposure) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -62,8 +74,26 @@ void AuthScreenFixture::waitUntilRestored() {
     window->grabWindow();
 }
 
+namespace {
+
+// The forgot-password page is a repeater's delegate: in the item tree, not among QObject children.
+QQuickItem* findInTree(QQuickItem* root, QLatin1String objectName) {
+    if (root == nullptr || root->objectName() == objectName)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findInTree(child, objectName))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
 QQuickItem* AuthScreenFixture::find(const char* objectName) const {
-    return window ? window->findChild<QQuickItem*>(QLatin1String(objectName)) : nullptr;
+    if (!window)
+        return nullptr;
+    if (auto* found = window->findChild<QQuickItem*>(QLatin1String(objectName)))
+        return found;
+    return findInTree(window->contentItem(), QLatin1String(objectName));
 }
 
 void AuthScreenFixture::click(const char* objectName) const {

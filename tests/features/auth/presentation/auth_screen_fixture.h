@@ -43,6 +43,7 @@ protected:
     zorvek::AppPaths paths;
     zorvek::test::FakeHttpServer firebase;
     std::unique_ptr<zorvek::AppContainer> container;
+    std::unique_ptr<QObject> viewModel;
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<QQuickWindow> window;
 };

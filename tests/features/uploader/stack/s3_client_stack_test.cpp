@@ -95,6 +95,7 @@ TEST_F(S3ClientStackTest, AWrongSecretIsRefusedAsSignatureDoesNotMatch) {
 TEST_F(S3ClientStackTest, ADroppedConnectionIsAClearError) {
     admin->addFault(
         {{"kind", "drop"}, {"operation", "PutObject"}, {"keyPrefix", prefix.toStdString()}});
+    config.retry = S3RetryPolicy(1);
     S3Client client(config);
     const std::optional<S3Error> error = failureOf(client.putObject(prefix + u"a.jpg"_s, "x"));
     ASSERT_TRUE(error.has_value());

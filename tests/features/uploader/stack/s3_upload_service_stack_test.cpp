@@ -129,6 +129,10 @@ TEST_F(S3UploadServiceStackTest, AFailedThirdPartOfFourAbortsAndLeavesNothingBeh
                      {"operation", "UploadPart"},
                      {"partNumber", 3},
                      {"keyPrefix", keyPrefix.toStdString()}});
+    // One attempt per call: the failure under test is the one a part's last attempt leaves.
+    Settings::S3 once = test::stackS3Settings(*stack);
+    once.maxAttempts = 1;
+    service = std::make_unique<S3UploadService>(once);
 
     try {
         upload(randomBytes(15 * MiB + 1), name);

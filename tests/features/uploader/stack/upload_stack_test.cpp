@@ -1,6 +1,7 @@
 // One photo's upload and an album's settings against the running local stack, signed in as the
 // demo account: the real bucket client and the media link as the stand-in registers it, the full
-// storage refusal, and the settings of seeded and of freshly made albums.
+// storage refusal, retries under injected faults, and the settings of seeded and of freshly made
+// albums.
 #include "core/async/sync_wait.h"
 #include "core/imaging/image_work.h"
 #include "core/s3/s3_client.h"
@@ -10,7 +11,9 @@
 #include "features/uploader/data/s3_upload_service.h"
 #include "features/uploader/data/storage_limit_exceeded_exception.h"
 #include "features/uploader/data/upload_repository.h"
+#include "s3_front_admin.h"
 #include "stack_s3_settings.h"
+#include "support/log_lines.h"
 #include "support/qt_printers.h"
 #include "support/stack_session.h"
 #include "support/standin_admin.h"
@@ -23,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -95,14 +99,32 @@ protected:
     }
 
     // The media the stand-in registered for the demo account in `album` under `fileName`.
-    json registered(const QString& fileName, const QString& album = harbourRun) {
+    json registrations(const QString& fileName, const QString& album = harbourRun) {
         const json media =
             admin->call("GET", u"/media?uid=%1&eventId=%2"_s.arg(session->demoUid(), album));
+        json matching = json::array();
         for (const json& medium : media) {
             if (medium.value("originalFilename", std::string()) == fileName.toStdString())
-                return medium;
+                matching.push_back(medium);
         }
-        return nullptr;
+        return matching;
+    }
+    // The first of them, or null.
+    json registered(const QString& fileName, const QString& album = harbourRun) {
+        const json matching = registrations(fileName, album);
+        return matching.empty() ? json(nullptr) : matching.front();
+    }
+
+    // A "photo" of `size` random bytes: with no size limit it is sent exactly as it is.
+    DetectedFile randomPhoto(qsizetype size) {
+        DetectedFile photo = jpeg(10, 10);
+        QByteArray content(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            content[i] = static_cast<char>(QRandomGenerator::global()->bounded(256));
+        QFile file(photo.path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        return photo;
     }
 
     std::unique_ptr<test::StackSession> session;
@@ -151,14 +173,10 @@ TEST_F(UploadStackTest, WithoutASectionTheOriginalFileIsRegisteredWithAnEmptySec
 TEST_F(UploadStackTest, ALargeOriginalGoesUpInPartsAndIsRegisteredWhole) {
     // Not an image at all: with no limit it is sent as it is, in two parts.
     const qsizetype size = S3UploadService::partSize + 4096;
-    QByteArray content(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i)
-        content[i] = static_cast<char>(QRandomGenerator::global()->bounded(256));
-    DetectedFile photo = jpeg(10, 10);
+    const DetectedFile photo = randomPhoto(size);
     QFile file(photo.path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
 
     QList<double> progress;
     syncWait(upload(photo, std::nullopt, u"sec-demo-harbour-run-s2"_s,
@@ -226,6 +244,144 @@ TEST_F(UploadStackTest, AlbumSettingsGiveTheSeededLimitsAndRefuseAMalformedDocum
         syncWait(albumSettings->getEventDetail(u"evt-nowhere"_s), 30s);
     EXPECT_EQ(unknown.code, 404);
     EXPECT_EQ(unknown.errorMessage, u"Event not found"_s);
+}
+
+struct RetryCase {
+    const char* name;
+    qsizetype size;
+    json s3Fault;      // on the S3 front, for the photo's key; null: none
+    json standinFault; // on the media link; null: none
+    QString failure;   // the start of the photo's error; empty: it is uploaded
+    QStringList operations;
+    QList<int> statuses; // the S3 front's answers to those operations, in order
+    int registrations;
+    std::optional<int> linkHits; // link requests the stand-in's fault caught
+};
+
+// Passing S3 failures are tried again inside the bucket step, each part on its own, while the
+// media link is sent exactly once whatever becomes of its connection.
+TEST_F(UploadStackTest, PassingFailuresAreRetriedInTheBucketAndTheLinkNeverIsSentTwice) {
+    constexpr qsizetype small = 200'000;
+    constexpr qsizetype twoParts = S3UploadService::partSize + 300'000;
+    const json slowDown = {{"kind", "error"},
+                           {"operation", "PutObject"},
+                           {"status", 503},
+                           {"code", "SlowDown"},
+                           {"message", "Please reduce your request rate."}};
+    json slowDownOnce = slowDown;
+    slowDownOnce["times"] = 1;
+    const json failedSecondPart = {
+        {"kind", "error"}, {"operation", "UploadPart"}, {"partNumber", 2}, {"times", 1}};
+    const QString slowDownText =
+        u"Exception: S3 PutObject failed: SlowDown (503): Please reduce your request rate."_s;
+    const QString unreachable =
+        u"Exception: Unable to reach the server. Check your internet connection."_s;
+
+    const RetryCase cases[] = {
+        {"one SlowDown, then stored",
+         small,
+         slowDownOnce,
+         nullptr,
+         QString(),
+         {u"PutObject"_s, u"PutObject"_s},
+         {503, 200},
+         1,
+         std::nullopt},
+        {"three SlowDowns in a row",
+         small,
+         slowDown,
+         nullptr,
+         slowDownText,
+         {u"PutObject"_s, u"PutObject"_s, u"PutObject"_s},
+         {503, 503, 503},
+         0,
+         std::nullopt},
+        {"a 500 on part 2",
+         twoParts,
+         failedSecondPart,
+         nullptr,
+         QString(),
+         {u"CreateMultipartUpload"_s, u"UploadPart 1"_s, u"UploadPart 2"_s, u"UploadPart 2"_s,
+          u"CompleteMultipartUpload"_s},
+         {200, 200, 500, 200, 200},
+         1,
+         std::nullopt},
+        {"the link dropped before it is handled",
+         small,
+         nullptr,
+         {{"method", "POST"}, {"kind", "drop"}},
+         unreachable,
+         {u"PutObject"_s},
+         {200},
+         0,
+         1},
+        {"the link handled, then dropped",
+         small,
+         nullptr,
+         {{"method", "POST"}, {"kind", "drop_after_handling"}},
+         unreachable,
+         {u"PutObject"_s},
+         {200},
+         1,
+         1},
+    };
+    test::S3FrontAdmin front(session->stack);
+    const test::LogLines log(u"S3UploadService"_s);
+    for (const RetryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DetectedFile photo = randomPhoto(c.size);
+        const QString key = u"temp/prod/"_s + photo.fileName;
+        if (!c.s3Fault.is_null()) {
+            json fault = c.s3Fault;
+            fault["key"] = key.toStdString();
+            front.addFault(fault);
+        }
+        std::optional<test::ScopedFault> linkFault;
+        if (!c.standinFault.is_null()) {
+            json fault = c.standinFault;
+            fault["path"] = "/api/v3/media/link";
+            linkFault.emplace(*admin, fault);
+        }
+
+        QList<double> progress;
+        QString failure;
+        try {
+            syncWait(upload(photo, std::nullopt, QString(),
+                            [&progress](double fraction) { progress << fraction; }),
+                     120s);
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        front.clearFaults(key);
+        EXPECT_TRUE(c.failure.isEmpty() ? failure.isEmpty() : failure.startsWith(c.failure))
+            << failure.toStdString();
+
+        EXPECT_EQ(front.operations(key), c.operations);
+        QList<int> statuses;
+        for (const json& entry : front.requests(key))
+            statuses << (entry.at("status").is_number() ? entry.at("status").get<int>() : 0);
+        EXPECT_EQ(statuses, c.statuses);
+        if (c.statuses.contains(200)) {
+            QFile original(photo.path);
+            ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(stored(photo) == original.readAll());
+        }
+        // Progress only moves forward: a part sent again never takes it back.
+        EXPECT_TRUE(std::is_sorted(progress.cbegin(), progress.cend()));
+        if (c.size == twoParts) {
+            EXPECT_EQ(progress, (QList<double>{double(S3UploadService::partSize) / twoParts, 1.0}));
+        }
+        EXPECT_EQ(registrations(photo.fileName).size(), static_cast<std::size_t>(c.registrations));
+        if (c.linkHits) {
+            const json faults = admin->call("GET", u"/faults"_s);
+            ASSERT_EQ(faults.size(), 1u);
+            EXPECT_EQ(faults[0].value("hits", 0), *c.linkHits);
+        }
+        // One line per retry: every failed attempt but a last one.
+        const qsizetype failed = c.statuses.count(500) + c.statuses.count(503);
+        EXPECT_EQ(log.startingWith(u"retrying "_s).filter(key).size(),
+                  failure.startsWith(u"Exception: S3"_s) ? failed - 1 : failed);
+    }
 }
 
 } // namespace

@@ -12,13 +12,16 @@ export const LOOPBACK = '127.0.0.1';
 export class SettingsError extends Error {}
 
 // Every port the stack listens on: its environment variable and where its default comes from.
+// The defaults differ in their last two digits and offsets come in steps of 100, so two stacks
+// with different offsets never reach for the same port.
+export const PORT_OFFSET_STEP = 100;
 const PORTS = {
   gateway: { variable: 'ZORVEK_STACK_GATEWAY_PORT', what: 'the stand-in (gateway)', fromConfig: 'gateway_base_url' },
   auth: { variable: 'ZORVEK_STACK_AUTH_PORT', what: 'the Auth emulator', fromConfig: 'identity_toolkit_base_url' },
   s3: { variable: 'ZORVEK_STACK_S3_PORT', what: 'the S3 front', fromConfig: 's3_endpoint' },
   s3Internal: { variable: 'ZORVEK_STACK_S3_INTERNAL_PORT', what: 's3rver (internal)', fallback: 4570 },
   emulatorHub: { variable: 'ZORVEK_STACK_EMULATOR_HUB_PORT', what: 'the emulator hub', fallback: 4400 },
-  emulatorLogging: { variable: 'ZORVEK_STACK_EMULATOR_LOGGING_PORT', what: 'the emulator log stream', fallback: 4500 },
+  emulatorLogging: { variable: 'ZORVEK_STACK_EMULATOR_LOGGING_PORT', what: 'the emulator log stream', fallback: 4510 },
 };
 
 // Which ports each service opens.
@@ -66,8 +69,10 @@ export function loadStackSettings(root, env = process.env) {
   const seed = readJson(seedFile, 'the stack seed');
 
   const offset = env.ZORVEK_STACK_PORT_OFFSET ? Number(env.ZORVEK_STACK_PORT_OFFSET) : 0;
-  if (!Number.isInteger(offset) || offset < 0 || offset > 60000) {
-    throw new SettingsError(`ZORVEK_STACK_PORT_OFFSET=${env.ZORVEK_STACK_PORT_OFFSET} must be a whole number from 0 to 60000`);
+  if (!Number.isInteger(offset) || offset < 0 || offset > 60000 || offset % PORT_OFFSET_STEP !== 0) {
+    throw new SettingsError(
+      `ZORVEK_STACK_PORT_OFFSET=${env.ZORVEK_STACK_PORT_OFFSET} must be a multiple of ${PORT_OFFSET_STEP} from 0 to 60000`,
+    );
   }
   const developmentPorts = {};
   const ports = {};
