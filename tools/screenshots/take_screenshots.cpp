@@ -13,6 +13,7 @@
 #include "features/watcher/controller/watcher_controller.h"
 #include "features/watcher/data/preset_file_dialogs.h"
 #include "features/workspace/controller/workspace_controller.h"
+#include "panel_screenshots.h"
 #include "screenshot_session.h"
 
 #include <QCommandLineParser>
@@ -195,6 +196,7 @@ int run(const QString& configFile, const QDir& out) {
     const QList<std::pair<const char*, std::function<bool()>>> steps = {
         {"login", [&] { return login(session); }},
         {"sign in", [&] { return signIn(session, account); }},
+        {"album panel and dialogs", [&] { return albumPanelStates(session); }},
         {"dashboard without tabs", [&] { return noTabs(session); }},
         {"tabs with dots", [&] { return tabsWithDots(session); }},
         {"profile menu", [&] { return profileMenu(session); }},

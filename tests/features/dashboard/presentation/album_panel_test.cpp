@@ -202,7 +202,8 @@ TEST_F(AlbumPanelTest, ClearingTheAlbumOfAWatchingTabStopsItFirst) {
             steps << u"untargeted"_s;
     });
     clickFieldPart(u"onboarding.albumPicker"_s, u"fieldClear"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return steps.size() == 3; }, 5000)) << steps.join(u',').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return steps.size() == 3; }, 5000))
+        << steps.join(u',').toStdString();
     EXPECT_EQ(steps, QStringList({u"stopped"_s, u"cleared"_s, u"untargeted"_s}));
     host.settle();
     EXPECT_EQ(fieldText(u"onboarding.albumPicker"_s), u"Select"_s);
