@@ -185,7 +185,8 @@ std::optional<QByteArray> KeyringDataProtection::unprotect(const QByteArray& sto
     if (!outcome)
         return refuse("the keyring did not answer in time");
     if (outcome->error == QKeychain::EntryNotFound)
-        return refuse("its keyring entry is gone");
+        // Also what a locked keyring answers once its unlock prompt could not be shown.
+        return refuse("its keyring entry is gone or locked");
     if (outcome->error != QKeychain::NoError) {
         qCWarning(lcPlatform).noquote()
             << "Protected value rejected: the keyring refused it:" << describe(*outcome);

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -237,6 +238,34 @@ TEST_F(KeyringSessionTest, TheCommandLineSharesTheSessionOrSaysTheKeyringIsOutOf
             << refusedOutput.toStdString();
         EXPECT_FALSE(refusedOutput.contains(u"Sign in again"_s)) << refusedOutput.toStdString();
     }
+}
+
+TEST_F(KeyringSessionTest, AKeyringThatAnswersTooLateFailsTheRestoreAndClearsNothing) {
+    if (!withSecretService())
+        GTEST_SKIP() << "needs a Secret Service";
+    start()->repository.persistSession(sampleUser());
+    const QByteArray before = readRaw(paths.preferencesFile());
+    {
+        // A deadline nothing can meet stands in for a keyring that does not answer.
+        KeyringDataProtection silent(service(), nullptr, std::chrono::milliseconds{0});
+        JsonPreferencesStore preferences(paths.preferencesFile());
+        AuthRepository repository(preferences, silent);
+        EXPECT_THROW(repository.restoreSession(), SessionStoreError);
+    }
+    EXPECT_EQ(readRaw(paths.preferencesFile()), before);
+
+    // Once the late answer has come, the keyring serves the next start again.
+    std::optional<AuthUser> restored;
+    QElapsedTimer clock;
+    clock.start();
+    while (!restored && clock.elapsed() < 5000) {
+        try {
+            restored = start()->repository.restoreSession();
+        } catch (const SessionStoreError&) {
+            QThread::msleep(50);
+        }
+    }
+    EXPECT_EQ(restored, sampleUser());
 }
 
 // Runs last: the keyring stays locked for the rest of the process.
