@@ -103,9 +103,10 @@ The package holds the window program and the command line
 zorvek-uploader-cli, which does the same work without a window.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The QML modules and the platform plugin are loaded at run time, so no shared-library scan
-# finds them.
+# finds them; neither does it find libsecret, which QtKeychain opens at run time to reach the
+# desktop's Secret Service.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtquick-layouts, qml6-module-qtquick-window, qml6-module-qtquick-shapes, qml6-module-qtquick-dialogs, qml6-module-qtqml-workerscript, qml6-module-qt-labs-folderlistmodel, qt6-qpa-plugins")
+    "qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtquick-layouts, qml6-module-qtquick-window, qml6-module-qtquick-shapes, qml6-module-qtquick-dialogs, qml6-module-qtqml-workerscript, qml6-module-qt-labs-folderlistmodel, qt6-qpa-plugins, libsecret-1-0")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${zorvek_package_out}/conffiles")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -13,6 +13,7 @@
 #include "core/logging/log_handler.h"
 #include "core/platform/app_paths.h"
 #include "core/platform/instance_lock.h"
+#include "core/platform/keyring_unreachable_error.h"
 #include "features/app_container/app_container.h"
 #include "features/auth/controller/auth_controller.h"
 
@@ -34,12 +35,27 @@ QString sentence(const QString& text) {
     return text.startsWith(prefix) ? text.sliced(prefix.size()) : text;
 }
 
+bool isKeyringUnreachable(const std::exception_ptr& error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const KeyringUnreachableError&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
 Task<int> runCommand(CliSession& session, const CliRequest& request) {
     if (request.command->needsUser) {
         auto restore = session.currentUser();
         if (!co_await std::move(restore)) {
             const AuthController::State& state = session.container().authController().state();
-            if (const AsyncError* error = state.error())
+            const AsyncError* error = state.error();
+            // Signing in again is not the remedy: the session is intact, only out of reach.
+            if (error && isKeyringUnreachable(error->exception))
+                throw CliFailure(CliExitCode::notSignedIn, error->message);
+            if (error)
                 throw CliFailure(
                     CliExitCode::notSignedIn,
                     u"The stored sign-in could not be read (%1). Sign in again with "

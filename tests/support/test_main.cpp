@@ -27,6 +27,11 @@ void usePrivateHome(const QString& root) {
     set("TMPDIR", QStringLiteral("tmp"));
     QFile::setPermissions(root + QStringLiteral("/runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Nor the user's keyring: only the keyring tests, started with a private session bus of
+    // their own (run_keyring_test), reach a Secret Service.
+    if (qEnvironmentVariableIsEmpty("ZORVEK_TEST_KEYRING"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS",
+                QFile::encodeName(QStringLiteral("unix:path=") + root + QStringLiteral("/no-bus")));
 }
 
 } // namespace

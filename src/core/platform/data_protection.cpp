@@ -17,6 +17,12 @@ bool DataProtection::isProtected(const QByteArray& stored) {
     return at > 3 && at < stored.size() && stored.at(at) == ':';
 }
 
+bool DataProtection::isKeyringReference(const QByteArray& stored) {
+    return stored.startsWith(keyringPrefix);
+}
+
+void DataProtection::discard(const QByteArray& /*stored*/) {}
+
 QByteArray DataProtection::wrap(QByteArrayView prefix, const QByteArray& sealed) {
     return prefix.toByteArray() + sealed.toBase64();
 }

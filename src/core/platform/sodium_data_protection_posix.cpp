@@ -1,5 +1,6 @@
 #include "core/platform/app_paths.h"
 #include "core/platform/data_protection_error.h"
+#include "core/platform/keyring_unreachable_error.h"
 #include "core/platform/platform_log.h"
 #include "core/platform/sodium_data_protection.h"
 
@@ -242,6 +243,10 @@ QByteArray SodiumDataProtection::protect(const QByteArray& plain) {
 }
 
 std::optional<QByteArray> SodiumDataProtection::unprotect(const QByteArray& stored) {
+    // The keyring's own protection reads its references; reaching this one with a reference means
+    // the session bus offered no Secret Service when this process started.
+    if (isKeyringReference(stored))
+        throw KeyringUnreachableError();
     const std::optional<QByteArray> unwrapped = unwrap(prefix, stored);
     if (!unwrapped)
         return std::nullopt;
@@ -266,10 +271,6 @@ std::optional<QByteArray> SodiumDataProtection::unprotect(const QByteArray& stor
         return refuse("it was altered or protected with another key");
     }
     return plain;
-}
-
-std::unique_ptr<DataProtection> createSystemDataProtection(const AppPaths& paths) {
-    return std::make_unique<SodiumDataProtection>(paths.keyFile());
 }
 
 } // namespace zorvek

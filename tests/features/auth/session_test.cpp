@@ -63,6 +63,28 @@ public:
     std::optional<QByteArray> unprotect(const QByteArray&) override { return std::nullopt; }
 };
 
+// Hands out references ("zvr1:1", "zvr1:2", ...) the way the keyring does, refuses to make more
+// than `limit`, and records which ones were discarded.
+class ReferenceProtection final : public DataProtection {
+public:
+    explicit ReferenceProtection(int limit = 100)
+        : m_limit(limit) {}
+
+    QByteArray protect(const QByteArray&) override {
+        if (m_made == m_limit)
+            throw DataProtectionError("the keyring did not answer in time");
+        return "zvr1:" + QByteArray::number(++m_made);
+    }
+    std::optional<QByteArray> unprotect(const QByteArray&) override { return std::nullopt; }
+    void discard(const QByteArray& stored) override { discarded.push_back(stored); }
+
+    std::vector<QByteArray> discarded;
+
+private:
+    int m_limit;
+    int m_made = 0;
+};
+
 class SessionTest : public ::testing::Test {
 protected:
     QString prefsPath() const { return dir.filePath(QStringLiteral("data/preferences.json")); }
@@ -212,6 +234,39 @@ TEST_F(SessionTest, StoreFailuresAreErrorsThatLeaveTheStoredSessionAlone) {
         EXPECT_THROW(AuthRepository(store, refusing).persistSession(sampleUser()),
                      SessionStoreError);
         EXPECT_EQ(store.getString(sessionKeys::provider), QStringLiteral("apple.com"));
+    }
+}
+
+TEST_F(SessionTest, WhatNoPreferenceReferencesAnyMoreIsDiscarded) {
+    using Discarded = std::vector<QByteArray>;
+    {
+        // A refresh replaces both tokens; a sign-out drops the current ones.
+        MemoryPreferencesStore store;
+        ReferenceProtection references;
+        AuthRepository repository(store, references);
+        repository.persistSession(sampleUser());
+        EXPECT_EQ(references.discarded, Discarded{});
+        repository.persistSession(sampleUser());
+        EXPECT_EQ(references.discarded, (Discarded{"zvr1:1", "zvr1:2"}));
+        repository.clearSession();
+        EXPECT_EQ(references.discarded, (Discarded{"zvr1:1", "zvr1:2", "zvr1:3", "zvr1:4"}));
+    }
+    {
+        // The second token cannot be protected: the first one's entry goes again.
+        MemoryPreferencesStore store;
+        ReferenceProtection references(1);
+        EXPECT_THROW(AuthRepository(store, references).persistSession(sampleUser()),
+                     SessionStoreError);
+        EXPECT_EQ(references.discarded, Discarded{"zvr1:1"});
+    }
+    {
+        // Only the ID token reached the file: it stays referenced, the refresh token's goes.
+        FailingStore store(1);
+        ReferenceProtection references;
+        EXPECT_THROW(AuthRepository(store, references).persistSession(sampleUser()),
+                     SessionStoreError);
+        EXPECT_EQ(store.getString(sessionKeys::idToken), QStringLiteral("zvr1:1"));
+        EXPECT_EQ(references.discarded, Discarded{"zvr1:2"});
     }
 }
 

@@ -104,6 +104,7 @@ std::optional<AuthUser> AuthRepository::restoreSession() {
 }
 
 void AuthRepository::clearSession() {
+    AuthUser::discardTokens(m_preferences, m_protection);
     if (!m_preferences.clear())
         throw SessionStoreError("The saved sign-in could not be removed from this computer.");
     consoleLine(QStringLiteral("[AuthRepository.clearSession] Preferences cleared"));

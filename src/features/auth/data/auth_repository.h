@@ -42,7 +42,8 @@ public:
     // gateway call), or nothing when no complete session is stored.
     std::optional<AuthUser> restoreSession();
     // Wipes the whole preferences store, not only the session: whatever else was kept for this
-    // account (the guided tour's flag among it) goes with the sign-out.
+    // account (the guided tour's flag among it) goes with the sign-out. The keyring entries the
+    // tokens referred to are removed first.
     void clearSession();
 
     // Proves the email and password to Firebase; the record says provider "password". Whether

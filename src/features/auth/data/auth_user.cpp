@@ -29,7 +29,9 @@ QString protectedToken(DataProtection& protection, const QString& token) {
 
 // A clear value is what an older version wrote; it is used as it is and protected at the next
 // write. A protected one that does not open is an error rather than "no session": the file
-// stays as it is, and the user learns why signing in again is needed.
+// stays as it is, and the user learns why signing in again is needed. A keyring this process
+// cannot reach at all is told apart (KeyringUnreachableError passes through): signing in again
+// is not what helps there.
 QString readToken(const QString& stored, DataProtection& protection) {
     const QByteArray bytes = stored.toUtf8();
     if (!DataProtection::isProtected(bytes))
@@ -42,6 +44,13 @@ QString readToken(const QString& stored, DataProtection& protection) {
     return QString::fromUtf8(*plain);
 }
 
+// What a replaced protected value refers to outside the preferences (a keyring entry) goes with it.
+void discardReplaced(DataProtection& protection, const std::optional<QString>& replaced,
+                     const QString& current) {
+    if (replaced && *replaced != current && DataProtection::isProtected(replaced->toUtf8()))
+        protection.discard(replaced->toUtf8());
+}
+
 } // namespace
 
 bool AuthUser::isExpiringSoon(const QDateTime& now) const {
@@ -49,10 +58,35 @@ bool AuthUser::isExpiringSoon(const QDateTime& now) const {
 }
 
 void AuthUser::persist(PreferencesStore& store, DataProtection& protection) const {
+    const std::optional<QString> replacedIdToken = store.getString(sessionKeys::idToken);
+    const std::optional<QString> replacedRefreshToken = store.getString(sessionKeys::refreshToken);
     // Both tokens are sealed before the first write, so a protection failure leaves the stored
     // session as it was.
     const QString sealedIdToken = protectedToken(protection, idToken);
-    const QString sealedRefreshToken = protectedToken(protection, refreshToken);
+    QString sealedRefreshToken;
+    try {
+        sealedRefreshToken = protectedToken(protection, refreshToken);
+    } catch (...) {
+        protection.discard(sealedIdToken.toUtf8());
+        throw;
+    }
+    try {
+        writeRecord(store, sealedIdToken, sealedRefreshToken);
+    } catch (...) {
+        // Whatever the keyring keeps for the values that did not make it into the preferences
+        // would never be found again.
+        if (store.getString(sessionKeys::idToken) != sealedIdToken)
+            protection.discard(sealedIdToken.toUtf8());
+        if (store.getString(sessionKeys::refreshToken) != sealedRefreshToken)
+            protection.discard(sealedRefreshToken.toUtf8());
+        throw;
+    }
+    discardReplaced(protection, replacedIdToken, sealedIdToken);
+    discardReplaced(protection, replacedRefreshToken, sealedRefreshToken);
+}
+
+void AuthUser::writeRecord(PreferencesStore& store, const QString& sealedIdToken,
+                           const QString& sealedRefreshToken) const {
     write(store.setString(sessionKeys::idToken, sealedIdToken), sessionKeys::idToken);
     write(store.setString(sessionKeys::refreshToken, sealedRefreshToken),
           sessionKeys::refreshToken);
@@ -65,6 +99,14 @@ void AuthUser::persist(PreferencesStore& store, DataProtection& protection) cons
         write(store.setString(sessionKeys::displayName, *displayName), sessionKeys::displayName);
     else
         write(store.remove(sessionKeys::displayName), sessionKeys::displayName);
+}
+
+void AuthUser::discardTokens(const PreferencesStore& store, DataProtection& protection) {
+    for (const QLatin1StringView key : {sessionKeys::idToken, sessionKeys::refreshToken}) {
+        const std::optional<QString> stored = store.getString(key);
+        if (stored && DataProtection::isProtected(stored->toUtf8()))
+            protection.discard(stored->toUtf8());
+    }
 }
 
 std::optional<AuthUser> AuthUser::fromPrefs(const PreferencesStore& store,

@@ -34,9 +34,14 @@ struct AuthUser {
     bool isExpiringSoon(const QDateTime& now = QDateTime::currentDateTime()) const;
 
     // Writes the record into `store`, one key after the other, the two tokens protected by
-    // `protection`. Throws SessionStoreError at the first write that fails; the keys written
-    // before it stay.
+    // `protection`; what the replaced token values referred to (keyring entries) is discarded
+    // once the new ones are written. Throws SessionStoreError at the first write that fails; the
+    // keys written before it stay.
     void persist(PreferencesStore& store, DataProtection& protection) const;
+
+    // Discards what the stored token values refer to outside the store (keyring entries), before
+    // the store itself is cleared. Never throws.
+    static void discardTokens(const PreferencesStore& store, DataProtection& protection);
 
     // The stored record, or nothing when any of the required keys is missing. A token kept in
     // the clear (by an older version) is taken as it is. Throws SessionStoreError when a
@@ -45,6 +50,10 @@ struct AuthUser {
                                              DataProtection& protection);
 
     bool operator==(const AuthUser&) const = default;
+
+private:
+    void writeRecord(PreferencesStore& store, const QString& sealedIdToken,
+                     const QString& sealedRefreshToken) const;
 };
 
 } // namespace zorvek
