@@ -5,6 +5,7 @@
 #include "features/app_container/app_container.h"
 #include "features/auth/controller/auth_controller.h"
 #include "features/dashboard/presentation/dashboard_view_model.h"
+#include "features/onboarding/controller/onboarding_controller.h"
 #include "features/uploader/uploader_fakes.h"
 #include "features/workspace/controller/workspace_controller.h"
 
@@ -63,6 +64,9 @@ protected:
         overrides.photoUploader = std::move(uploader);
         overrides.albumSettingsSource = std::make_unique<ScriptedAlbumSettings>();
         container = std::make_unique<AppContainer>(settings, paths, std::move(overrides));
+        // A user who has seen the tour, so that it does not cover the screen under test.
+        if (tourSeen)
+            container->preferences().setBool(OnboardingController::seenKey, true);
         container->workspaceController();
         container->authController().updateUser(
             AuthUser{.uid = QStringLiteral("uid-7"),
@@ -85,6 +89,8 @@ protected:
 
     QTemporaryDir dir;
     AppPaths paths;
+    // False for a first sign-in on this machine: the tour is due.
+    bool tourSeen = true;
     ManualPhotoUploader* uploads = nullptr;
     std::unique_ptr<AppContainer> container;
     std::unique_ptr<DashboardViewModel> viewModel;

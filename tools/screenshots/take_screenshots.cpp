@@ -10,6 +10,7 @@
 #include "core/logging/log.h"
 #include "core/logging/log_handler.h"
 #include "features/dashboard/presentation/dashboard_view_model.h"
+#include "features/onboarding/controller/onboarding_controller.h"
 #include "features/watcher/controller/watcher_controller.h"
 #include "features/watcher/data/preset_file_dialogs.h"
 #include "features/workspace/controller/workspace_controller.h"
@@ -109,6 +110,20 @@ bool signIn(ScreenshotSession& session, const Account& account) {
     return session.waitForItem(u"tabContent"_s, 30000);
 }
 
+// The first sign-in on this machine walks through the tour: each of its four steps, then Done.
+bool tour(ScreenshotSession& session) {
+    const OnboardingController& onboarding = session.container().onboardingController();
+    for (int step = 0; step < 4; ++step) {
+        if (!session.waitFor([&] { return onboarding.state().stepIndex == step; }) ||
+            !session.waitForItem(u"tourLayer"_s))
+            return false;
+        session.settle();
+        if (!session.shoot(u"tour-step-%1"_s.arg(step + 1)) || !session.click(u"tourNextButton"_s))
+            return false;
+    }
+    return session.waitFor([&] { return !onboarding.state().active; });
+}
+
 bool noTabs(ScreenshotSession& session) {
     syncWait(session.container().workspaceController().clearAllTabs(), 10s);
     return session.waitForItem(u"noTabsText"_s) &&
@@ -196,6 +211,8 @@ int run(const QString& configFile, const QDir& out) {
     const QList<std::pair<const char*, std::function<bool()>>> steps = {
         {"login", [&] { return login(session); }},
         {"sign in", [&] { return signIn(session, account); }},
+        // A new user meets the tour first; it holds every other control until it is done.
+        {"tour", [&] { return tour(session); }},
         {"album panel and dialogs", [&] { return albumPanelStates(session); }},
         {"dashboard without tabs", [&] { return noTabs(session); }},
         {"tabs with dots", [&] { return tabsWithDots(session); }},

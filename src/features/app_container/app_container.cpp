@@ -10,6 +10,7 @@
 #include "features/auth/controller/auth_request_hook.h"
 #include "features/auth/data/auth_repository.h"
 #include "features/events/data/events_sections_repository.h"
+#include "features/onboarding/controller/onboarding_controller.h"
 #include "features/uploader/data/event_settings_repository.h"
 #include "features/uploader/data/image_processor.h"
 #include "features/uploader/data/s3_upload_service.h"
@@ -126,6 +127,12 @@ UserRepository& AppContainer::userRepository() {
     if (!m_userRepository)
         m_userRepository = std::make_unique<UserRepository>(apiService(), m_apiConstants);
     return *m_userRepository;
+}
+
+OnboardingController& AppContainer::onboardingController() {
+    if (!m_onboardingController)
+        m_onboardingController = std::make_unique<OnboardingController>(preferences());
+    return *m_onboardingController;
 }
 
 UserController& AppContainer::userController() {

@@ -40,6 +40,7 @@ class EventsSectionsRepository;
 class HttpClient;
 class ImageProcessor;
 class ImportScheduler;
+class OnboardingController;
 class QtWindowService;
 class UserController;
 class UserRepository;
@@ -110,6 +111,8 @@ public:
     // default dialogs (an override is used as it is).
     void provideFileDialogs(FileDialogs* dialogs);
     FolderWatchSource& folderWatchSource();
+    // The first-run tour over the dashboard; its flag lives in the preferences.
+    OnboardingController& onboardingController();
 
     // The tab's controllers, made on first use.
     std::shared_ptr<WatcherController> watcher(const QString& tabId);
@@ -176,6 +179,7 @@ private:
     FileDialogsRelay m_fileDialogsRelay;
     std::unique_ptr<FileDialogs> m_fileDialogs; // an override, when given
     std::unique_ptr<FolderWatchSource> m_folderWatchSource;
+    std::unique_ptr<OnboardingController> m_onboardingController;
     // Destroyed before the services (declared after them): controllers hold references to them,
     // and AuthController to UserController. The watchers go before the uploaders they feed.
     PerTabControllerMap<UploaderController> m_uploaders;

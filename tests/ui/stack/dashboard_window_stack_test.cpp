@@ -10,6 +10,7 @@
 #include "features/app_container/app_container.h"
 #include "features/auth/controller/auth_controller.h"
 #include "features/dashboard/presentation/dashboard_view_model.h"
+#include "features/onboarding/controller/onboarding_controller.h"
 #include "support/local_stack.h"
 
 #include <QDir>
@@ -46,6 +47,8 @@ protected:
         QDir().mkpath(*paths.documents);
         QDir().mkpath(paths.temp);
         container = std::make_unique<AppContainer>(std::get<Settings>(loaded), paths);
+        // The tour would cover the window this test drives; it has its own tests.
+        container->preferences().setBool(OnboardingController::seenKey, true);
         engine = std::make_unique<QQmlApplicationEngine>();
         window = loadMainWindow(*engine, *container);
         ASSERT_NE(window, nullptr);

@@ -9,6 +9,10 @@ Rectangle {
     id: root
 
     required property DashboardViewModel dashboard
+    // The tour is asked to start after the first frame drawn with a tab on show, and again after
+    // each change of the tab on show; it starts only when it has never been completed.
+    readonly property bool showsTab: root.dashboard.frame === DashboardViewModel.Ready && root.dashboard.activeTabId.length > 0
+    property bool tourDue: true
 
     objectName: "dashboardScreen"
     color: AppTheme.light.background
@@ -29,56 +33,98 @@ Rectangle {
         color: AppTheme.light.text
     }
 
-    // Tour: the onboarding overlay wraps the drop target here, is given the four steps (album
-    // field, watch folder, choose files, start upload: the panel's "onboarding.*" controls) and
-    // calls startIfFirstRun after every frame built with a tab on show (activeTabId non-empty).
-    DropTarget {
+    Connections {
+        target: root.dashboard
+
+        function onActiveTabChanged() {
+            root.tourDue = true;
+        }
+    }
+
+    Connections {
+        target: root.Window.window
+        enabled: root.tourDue && root.showsTab
+
+        function onFrameSwapped() {
+            root.tourDue = false;
+            root.dashboard.onboarding.startIfFirstRun();
+        }
+    }
+
+    OnboardingOverlay {
         anchors.fill: parent
         visible: root.dashboard.frame === DashboardViewModel.Ready
-        viewModel: root.dashboard.drop
-
-        Item {
-            objectName: "dashboardFrame"
-            anchors.fill: parent
-
-            DashboardTopBar {
-                id: topBar
-
-                anchors.left: parent.left
-                anchors.right: parent.right
-                tabs: root.dashboard.tabs
-                profilePhotoUrl: root.dashboard.profilePhotoUrl
-                onSelect: index => root.dashboard.selectTab(index)
-                onClose: index => root.dashboard.closeTab(index)
-                onAdd: root.dashboard.addTab()
-                onHelp: root.dashboard.openHelp()
-                onLogout: root.dashboard.logout()
+        tour: root.dashboard.onboarding
+        steps: [
+            {
+                anchor: "onboarding.albumPicker",
+                text: "Choose the album to upload photos to.",
+                placement: OnboardingViewModel.TooltipPlacement.Bottom
+            },
+            {
+                anchor: "onboarding.watchFolder",
+                text: "Automatically upload new photos whenever they are added to a selected folder.",
+                placement: OnboardingViewModel.TooltipPlacement.Bottom
+            },
+            {
+                anchor: "onboarding.chooseFiles",
+                text: "Choose photos from your computer or drag and drop them anywhere in this app.",
+                placement: OnboardingViewModel.TooltipPlacement.Bottom
+            },
+            {
+                anchor: "onboarding.startUpload",
+                text: "Review your setup, then start uploading when you’re ready.",
+                placement: OnboardingViewModel.TooltipPlacement.Bottom
             }
+        ]
+
+        DropTarget {
+            anchors.fill: parent
+            viewModel: root.dashboard.drop
 
             Item {
-                objectName: "dashboardBody"
-                anchors.top: topBar.bottom
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
+                objectName: "dashboardFrame"
+                anchors.fill: parent
 
-                Text {
-                    objectName: "noTabsText"
-                    anchors.centerIn: parent
-                    visible: root.dashboard.activeTabId.length === 0
-                    text: "No tabs open. Press + to add one."
-                    font: AppTheme.light.bodyMedium
-                    color: AppTheme.light.secondaryText
+                DashboardTopBar {
+                    id: topBar
+
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    tabs: root.dashboard.tabs
+                    profilePhotoUrl: root.dashboard.profilePhotoUrl
+                    onSelect: index => root.dashboard.selectTab(index)
+                    onClose: index => root.dashboard.closeTab(index)
+                    onAdd: root.dashboard.addTab()
+                    onHelp: root.dashboard.openHelp()
+                    onLogout: root.dashboard.logout()
                 }
 
-                Repeater {
-                    model: root.dashboard.content ? [root.dashboard.content] : []
+                Item {
+                    objectName: "dashboardBody"
+                    anchors.top: topBar.bottom
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
 
-                    delegate: TabContent {
-                        required property TabContentViewModel modelData
+                    Text {
+                        objectName: "noTabsText"
+                        anchors.centerIn: parent
+                        visible: root.dashboard.activeTabId.length === 0
+                        text: "No tabs open. Press + to add one."
+                        font: AppTheme.light.bodyMedium
+                        color: AppTheme.light.secondaryText
+                    }
 
-                        anchors.fill: parent
-                        viewModel: modelData
+                    Repeater {
+                        model: root.dashboard.content ? [root.dashboard.content] : []
+
+                        delegate: TabContent {
+                            required property TabContentViewModel modelData
+
+                            anchors.fill: parent
+                            viewModel: modelData
+                        }
                     }
                 }
             }

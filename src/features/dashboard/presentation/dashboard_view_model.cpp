@@ -15,7 +15,8 @@ namespace zorvek {
 DashboardViewModel::DashboardViewModel(AppContainer& container, QObject* parent)
     : QObject(parent)
     , m_container(container)
-    , m_drop(container) {
+    , m_drop(container)
+    , m_onboarding(container) {
     connect(&m_container.workspaceController(), &WorkspaceController::stateChanged, this,
             &DashboardViewModel::onWorkspaceChanged);
     connect(&m_container.userController(), &UserController::stateChanged, this,

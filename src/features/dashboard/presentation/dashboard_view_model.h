@@ -3,6 +3,7 @@
 #include "features/app_container/app_container.h"
 #include "features/dashboard/presentation/tab_content_view_model.h"
 #include "features/dashboard/presentation/tab_list_model.h"
+#include "features/onboarding/presentation/onboarding_view_model.h"
 #include "features/photos/presentation/drop_target_view_model.h"
 #include "features/workspace/data/models/tab_model.h"
 
@@ -20,8 +21,8 @@ class Browser;
 class TabActivity;
 
 // The signed-in window's frame: the workspace's tabs with their dots, the tab on show and its
-// content, the window-wide drop target (kept on the tab on show), the profile button's photo
-// and the profile menu's two actions. Made by the shell
+// content, the window-wide drop target (kept on the tab on show), the first-run tour, the profile
+// button's photo and the profile menu's two actions. Made by the shell
 // while a user is signed in and gone with that session.
 //
 // The frame is Loading until the workspace has been built once for this session, Failed when a
@@ -39,6 +40,7 @@ class DashboardViewModel : public QObject {
     Q_PROPERTY(zorvek::TabContentViewModel* content READ content NOTIFY activeTabChanged)
     Q_PROPERTY(QString profilePhotoUrl READ profilePhotoUrl NOTIFY profileChanged)
     Q_PROPERTY(zorvek::DropTargetViewModel* drop READ drop CONSTANT)
+    Q_PROPERTY(zorvek::OnboardingViewModel* onboarding READ onboarding CONSTANT)
 
 public:
     // Upper case: QML reads them as DashboardViewModel.Ready.
@@ -58,6 +60,8 @@ public:
     QString profilePhotoUrl() const { return m_profilePhotoUrl; }
     // Drops join the tab on show; without one they are refused.
     DropTargetViewModel* drop() { return &m_drop; }
+    // The first-run tour laid over the screen.
+    OnboardingViewModel* onboarding() { return &m_onboarding; }
 
     Q_INVOKABLE void selectTab(int index);
     // Closes the tab at `index` without selecting it.
@@ -88,6 +92,7 @@ private:
     std::unique_ptr<Browser> m_browser;
     TabListModel m_tabs;
     DropTargetViewModel m_drop;
+    OnboardingViewModel m_onboarding;
     QList<TabModel> m_shownTabs;
     qsizetype m_workspaceIndex = 0;
     QHash<QString, TabActivity*> m_activity;
