@@ -228,6 +228,43 @@ TEST_F(UploaderControllerTest, APhotoAlreadyInTheQueueIsSkippedWhateverItsTasksS
     EXPECT_EQ(uploader.calls.size(), 1u);
 }
 
+TEST_F(UploaderControllerTest, ABatchIsOneChangeThatQueuesEachNewPhotoOnceAndKeepsOldStates) {
+    addTab(tab1, album1);
+    // Another tab holds every slot, so nothing starts and the demand stays readable.
+    const QString other = u"other-tab"_s;
+    coordinator.registerTab(other, [] {});
+    coordinator.updateDemand(other, UploadSlotCoordinator::maxSlots);
+    const QList<DetectedFile> files = photos(4);
+    auto queue = make(tab1);
+    queue->enqueue(files[1]);
+    const UploadQueueState before = queue->state();
+    QSignalSpy changes(queue.get(), &UploaderController::stateChanged);
+
+    queue->enqueueAll({files[0], files[1], files[2], files[0], files[3]});
+    EXPECT_EQ(changes.count(), 1);
+    QStringList paths;
+    for (const UploadTask& task : queue->state().tasks)
+        paths << task.file.path;
+    EXPECT_EQ(paths, pathsOf({files[1], files[0], files[2], files[3]}));
+    EXPECT_EQ(statuses(*queue), u"pppp"_s);
+    EXPECT_EQ(coordinator.demand(tab1), 4);
+    EXPECT_EQ(log.messages(u"zorvek.UploaderController"_s)
+                  .count(u"tab=tab-1 enqueue skipped (already queued): \"p0.jpg\""_s),
+              1);
+    EXPECT_EQ(before.tasks.size(), 1) << "a state handed out earlier does not change";
+
+    queue->enqueueAll({files[2]});
+    EXPECT_EQ(changes.count(), 1) << "nothing new, no change";
+
+    // Once the slots come free, the waiting tasks start in queue order.
+    coordinator.unregisterTab(other);
+    for (int i = 0; i < UploadSlotCoordinator::maxSlots; ++i)
+        coordinator.release(other);
+    EXPECT_EQ(statuses(*queue), u"uuuu"_s);
+    EXPECT_EQ(coordinator.demand(tab1), 0);
+    EXPECT_TRUE(waitFor([&] { return uploader.calls.size() == 4; }));
+}
+
 TEST_F(UploaderControllerTest, AFullStorageStopsNewUploadsUntilTheUserRetries) {
     addTab(tab1, album1);
     const QList<DetectedFile> files = photos(8);

@@ -20,10 +20,18 @@ namespace zorvek::test {
 class RecordingUploadQueue final : public TabUploadQueue {
 public:
     void enqueue(const DetectedFile& photo) override { enqueued.append(photo.path); }
+    void enqueueAll(const QList<DetectedFile>& photos) override {
+        QStringList paths;
+        for (const DetectedFile& photo : photos)
+            paths.append(photo.path);
+        enqueued.append(paths);
+        batches.append(paths);
+    }
     void restoreFailed(const QList<DetectedFile>& photos) override { restored.append(photos); }
     void reseedForAlbum(const QList<DetectedFile>& photos) override { reseeded.append(photos); }
 
     QStringList enqueued;
+    QList<QStringList> batches; // what each enqueueAll() was given
     QList<QList<DetectedFile>> restored;
     QList<QList<DetectedFile>> reseeded;
 };

@@ -2,6 +2,7 @@
 
 #include "core/async/task.h"
 #include "features/uploader/controller/tab_upload_queue.h"
+#include "features/uploader/controller/upload_task_index.h"
 #include "features/uploader/data/models/upload_queue_state.h"
 #include "features/watcher/data/detected_file.h"
 #include "features/workspace/controller/per_tab_controller.h"
@@ -35,7 +36,10 @@ struct UploadQueueShared;
 //   per granted slot, oldest waiting task first. Each upload reads the tab's album and section
 //   from the store, the album's size limit (one request per album, kept even when it failed),
 //   runs the photo upload and records "success" or "failed" in the album's record of the photo.
-// - The state is replaced whole and stateChanged() follows; nothing is retried without the user.
+// - Each operation publishes one new state and stateChanged() follows; nothing is retried
+//   without the user. A state's task list is shared with earlier copies until it changes, so
+//   holding a state costs nothing, and the index beside it makes enqueueing, finding a photo's
+//   task and counting the waiting ones independent of the queue's length.
 // - dispose() unregisters from the coordinator. Uploads that run then (or when the controller is
 //   destroyed) carry on without it: they finish, record their outcome and give their slot back,
 //   which happens exactly once per grant on every path. From dispose() on the state stays as it
@@ -57,6 +61,7 @@ public:
     const UploadQueueState& state() const noexcept { return m_state; }
 
     void enqueue(const DetectedFile& photo) override;
+    void enqueueAll(const QList<DetectedFile>& photos) override;
     void restoreFailed(const QList<DetectedFile>& photos) override;
     void reseedForAlbum(const QList<DetectedFile>& photos) override;
     // Sends the photo's failed task again; clears the storage-full stop.
@@ -73,18 +78,24 @@ protected:
     void onDispose() override;
 
 private:
-    void setState(UploadQueueState next);
+    void _publish();
+    // Replaces the whole task list.
+    void _resetTasks(QList<UploadTask> tasks);
+    void _appendTask(UploadTask task);
+    void _replaceAt(qsizetype at, UploadTask task);
     void _updateDemand();
     void _onSlotGranted();
     Task<void> _upload(UploadTask task);
-    // Replaces every task with `task`'s id by it; a task no longer queued is not put back.
+    // Replaces the task with `task`'s id by it and publishes; a task no longer queued is not put
+    // back.
     void _patchTask(const UploadTask& task);
-    // The queue with that replacement, or nothing when no task has that id.
-    std::optional<QList<UploadTask>> _patched(const UploadTask& task) const;
+    // That replacement without publishing; false when no task has that id.
+    bool _patched(const UploadTask& task);
     void _markFailed(const UploadTask& task, const std::exception_ptr& error);
 
     std::shared_ptr<detail::UploadQueueShared> m_shared;
     UploadQueueState m_state;
+    UploadTaskIndex m_index;
 };
 
 } // namespace zorvek

@@ -376,8 +376,7 @@ Task<void> WatcherController::_persistAndEnqueueBatch(QList<DetectedFile> photos
     if (life->disposed())
         co_return;
     if (_current().isWatching)
-        for (const DetectedFile& photo : photos)
-            m_uploadQueue.enqueue(photo);
+        m_uploadQueue.enqueueAll(photos);
 }
 
 Task<void> WatcherController::addDroppedFiles(QStringList paths) {
@@ -544,11 +543,13 @@ Task<void> WatcherController::startWatching() {
         if (life->disposed() || !listed)
             co_return;
     }
-    // Oldest first, so the queue uploads in the order the photos arrived.
+    // Oldest first, so the queue uploads in the order the photos arrived; one change for all.
     const QList<DetectedFile> files = _current().files;
+    QList<DetectedFile> waiting;
     for (auto file = files.crbegin(); file != files.crend(); ++file)
         if (file->status == FileStatus::pending)
-            m_uploadQueue.enqueue(*file);
+            waiting.append(*file);
+    m_uploadQueue.enqueueAll(waiting);
     if (folder)
         _subscribeToFolder(*folder);
     _publish(_current().copyWith({.isWatching = true, .clearError = true}));
