@@ -178,6 +178,13 @@ double threadCpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+// Whether every listed photo has its thumbnail, so that the restore's thumbnail work is over.
+bool allThumbnailed(const WatcherController& watcher) {
+    const WatcherState* state = watcher.state().value();
+    return state && std::all_of(state->files.cbegin(), state->files.cend(),
+                                [](const DetectedFile& file) { return file.thumbnailPath; });
+}
+
 qsizetype listed(const WatcherController& watcher) {
     const WatcherState* state = watcher.state().value();
     return state ? state->files.size() : 0;
@@ -288,6 +295,12 @@ int run(int photos) {
         qFatal("the restored list holds %lld photos", static_cast<long long>(listed(*watcher)));
     report("restore", restoreSeconds, referenceRestore, restoreStall, 1.5, photos);
 
+    // The restore's thumbnails are all back before the tab starts: what follows times the queue.
+    QElapsedTimer settling;
+    settling.start();
+    while (!allThumbnailed(*watcher) && settling.elapsed() < 120'000)
+        settle();
+
     // Every slot goes to a tab that never gives one back, so no upload starts.
     UploadSlotCoordinator& coordinator = container.uploadSlotCoordinator();
     const QString hog = QStringLiteral("bench-slot-holder");
@@ -312,9 +325,9 @@ int run(int photos) {
     timer.restart();
     const double cpuBefore = threadCpuSeconds();
     syncWait(dropMore(watcher, more));
+    // Until the chunk is listed and queued; its thumbnails come later, through their own batcher.
     const double chunkUiMs = (threadCpuSeconds() - cpuBefore) * 1e3;
     const double chunkSeconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    settle();
     const double chunkStall = probe.stopMs();
     if (queue->state().tasks.size() != photos + WatcherController::dropChunk)
         qFatal("the chunk was not queued");

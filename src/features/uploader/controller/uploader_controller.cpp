@@ -193,7 +193,6 @@ void UploaderController::enqueueAll(const QList<DetectedFile>& photos) {
         return;
     const Log& log = m_shared->log;
     const qsizetype before = m_state.tasks.size();
-    m_state.tasks.reserve(before + photos.size());
     for (const DetectedFile& photo : photos) {
         // The index holds the photos added by this call too, so a photo listed twice gets one.
         if (m_index.holds(photo.path)) {
