@@ -398,9 +398,11 @@ TEST_F(UploaderControllerTest, AnAlbumSwitchDuringUploadsRebuildsTheQueueAndOldU
     ASSERT_TRUE(waitFor([&] { return uploader.calls.size() == 3; }));
 
     setAlbum(tab1, u"album-2"_s);
-    queue->reseedForAlbum({photo(u"p4.jpg"_s), photo(u"p3.jpg"_s, FileStatus::done, 1.0),
+    queue->reseedForAlbum(u"album-2"_s,
+                          {photo(u"p4.jpg"_s), photo(u"p3.jpg"_s, FileStatus::done, 1.0),
                            photo(u"p2.jpg"_s, FileStatus::failed),
-                           photo(u"p1.jpg"_s, FileStatus::uploading, 0.3), photo(u"p0.jpg"_s)});
+                           photo(u"p1.jpg"_s, FileStatus::uploading, 0.3), photo(u"p0.jpg"_s)},
+                          true);
     EXPECT_EQ(logged(u"tab=tab-1 reseed for album switch: 5 files"_s), QtInfoMsg);
     QStringList ids;
     for (const UploadTask& task : queue->state().tasks)
@@ -424,6 +426,45 @@ TEST_F(UploaderControllerTest, AnAlbumSwitchDuringUploadsRebuildsTheQueueAndOldU
     ASSERT_TRUE(waitFor([&] { return statuses(*queue) == u"ddfdd"_s; }));
     EXPECT_TRUE(waitForRecord(tab1, u"album-2"_s, files[4], RecordStatus::success));
     EXPECT_EQ(record(tab1, u"album-2"_s, files[2])->status, RecordStatus::pending);
+}
+
+TEST_F(UploaderControllerTest, ReseedingOnAStoppedTabStartsNothingUntilTheTabResumes) {
+    addTab(tab1, album1);
+    const QList<DetectedFile> files = photos(2);
+    recordPending(tab1, album1, files);
+    auto queue = make(tab1);
+
+    queue->reseedForAlbum(album1, {files[1], files[0]}, false);
+    EXPECT_EQ(statuses(*queue), u"pp"_s);
+    EXPECT_EQ(coordinator.demand(tab1), 0);
+    queue->resume();
+    EXPECT_EQ(statuses(*queue), u"uu"_s);
+    ASSERT_TRUE(waitFor([&] { return uploader.calls.size() == 2; }));
+    EXPECT_EQ(sorted(uploader.paths()), pathsOf(files));
+}
+
+TEST_F(UploaderControllerTest, RepickingTheAlbumKeepsRunningUploadsAndQueuesNoPhotoTwice) {
+    addTab(tab1, album1);
+    const QList<DetectedFile> files = photos(3);
+    recordPending(tab1, album1, files);
+    auto queue = make(tab1);
+    queue->enqueueAll(files.mid(0, 2));
+    ASSERT_TRUE(waitFor([&] { return uploader.calls.size() == 2; }));
+    const QString firstId = queue->state().tasks.at(0).id;
+
+    // The photo list shows the running photos as waiting: their records say so.
+    queue->reseedForAlbum(album1, {files[2], files[1], files[0]}, true);
+    EXPECT_EQ(statuses(*queue), u"uuu"_s);
+    EXPECT_EQ(queue->state().tasks.at(0).id, firstId) << "the running task is kept";
+    ASSERT_TRUE(waitFor([&] { return uploader.calls.size() == 3; }));
+    QTest::qWait(50);
+    EXPECT_EQ(uploader.calls.size(), 3u) << "no photo is sent twice";
+
+    for (const DetectedFile& file : files)
+        uploader.succeed(file.path);
+    ASSERT_TRUE(waitFor([&] { return statuses(*queue) == u"ddd"_s; }));
+    for (const DetectedFile& file : files)
+        EXPECT_TRUE(waitForRecord(tab1, album1, file, RecordStatus::success));
 }
 
 TEST_F(UploaderControllerTest, APhotoRemovedWhileItUploadsStillGetsItsRecord) {

@@ -347,6 +347,13 @@ TEST_F(WatcherTest, SwitchingTheAlbumReDerivesEveryStatusAndReseedsTheQueue) {
     EXPECT_EQ(statuses(),
               QList<FileStatus>({FileStatus::done, FileStatus::failed, FileStatus::pending}));
     EXPECT_EQ(queue.reseeded.size(), 2);
+    EXPECT_EQ(queue.reseededAlbums, QStringList({u"album-2"_s, album}));
+    EXPECT_EQ(queue.reseededStarted, QList<bool>({false, false})) << "the tab is not started";
+
+    await(watcher.startWatching());
+    EXPECT_EQ(queue.resumed, 1);
+    await(watcher.switchAlbum(u"album-2"_s));
+    EXPECT_TRUE(queue.reseededStarted.back());
 }
 
 TEST_F(WatcherTest, ThreeHundredThumbnailsArrivingTogetherMakeOneStateUpdate) {

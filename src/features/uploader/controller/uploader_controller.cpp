@@ -180,7 +180,8 @@ void UploaderController::_replaceAt(qsizetype at, UploadTask task) {
 }
 
 void UploaderController::_updateDemand() {
-    const qsizetype waiting = m_state.storageFull ? 0 : m_index.count(UploadStatus::pending);
+    const qsizetype waiting =
+        m_state.storageFull || m_held ? 0 : m_index.count(UploadStatus::pending);
     m_shared->slotCoordinator.updateDemand(tabId(), static_cast<int>(waiting));
 }
 
@@ -271,7 +272,8 @@ void UploaderController::restoreFailed(const QList<DetectedFile>& photos) {
     _publish();
 }
 
-void UploaderController::reseedForAlbum(const QList<DetectedFile>& photos) {
+void UploaderController::reseedForAlbum(const QString& albumId, const QList<DetectedFile>& photos,
+                                        bool started) {
     if (isDisposed())
         return;
     m_shared->log.info(
@@ -294,12 +296,36 @@ void UploaderController::reseedForAlbum(const QList<DetectedFile>& photos) {
             task.status = UploadStatus::failed;
             break;
         }
+        if (const std::optional<UploadTask> running = _runningFor(photo->path, albumId);
+            running && task.status == UploadStatus::pending)
+            task = *running;
         tasks.append(std::move(task));
     }
     _resetTasks(std::move(tasks));
     m_state.storageFull = false;
+    m_held = !started;
     _publish();
     _updateDemand();
+}
+
+void UploaderController::resume() {
+    if (isDisposed() || !m_held)
+        return;
+    m_held = false;
+    _updateDemand();
+}
+
+std::optional<UploadTask> UploaderController::_runningFor(const QString& path,
+                                                          const QString& albumId) const {
+    const std::optional<qsizetype> at = m_index.positionOf(path);
+    if (!at || m_state.tasks.at(*at).status != UploadStatus::uploading)
+        return std::nullopt;
+    const UploadTask& task = m_state.tasks.at(*at);
+    // An upload that has not read the album yet reads the new one from the tab's row.
+    const auto album = m_uploadAlbums.constFind(task.id);
+    if (album != m_uploadAlbums.cend() && *album != albumId)
+        return std::nullopt;
+    return task;
 }
 
 void UploaderController::_onSlotGranted() {
@@ -365,6 +391,8 @@ Task<void> UploaderController::_upload(UploadTask task) {
             albumId = *row->eventTarget;
         if (albumId.isEmpty())
             throw GeneralError(u"No album selected for this tab yet."_s);
+        if (!life->disposed())
+            m_uploadAlbums.insert(task.id, albumId);
         const QString sectionId = row->sectionId.value_or(QString());
 
         auto readLimit = maxDimensionFor(shared, albumId);
@@ -391,6 +419,8 @@ Task<void> UploaderController::_upload(UploadTask task) {
         failure = std::current_exception();
     }
 
+    if (!life->disposed())
+        m_uploadAlbums.remove(task.id);
     if (!failure) {
         shared->slotCoordinator.release(tab);
         co_return;

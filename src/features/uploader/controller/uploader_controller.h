@@ -7,6 +7,7 @@
 #include "features/watcher/data/detected_file.h"
 #include "features/workspace/controller/per_tab_controller.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -63,7 +64,9 @@ public:
     void enqueue(const DetectedFile& photo) override;
     void enqueueAll(const QList<DetectedFile>& photos) override;
     void restoreFailed(const QList<DetectedFile>& photos) override;
-    void reseedForAlbum(const QList<DetectedFile>& photos) override;
+    void reseedForAlbum(const QString& albumId, const QList<DetectedFile>& photos,
+                        bool started) override;
+    void resume() override;
     // Sends the photo's failed task again; clears the storage-full stop.
     void retry(const QString& path);
     // Sends every failed task again; clears the storage-full stop.
@@ -92,10 +95,16 @@ private:
     // That replacement without publishing; false when no task has that id.
     bool _patched(const UploadTask& task);
     void _markFailed(const UploadTask& task, const std::exception_ptr& error);
+    // The photo's running task, when its upload read `albumId` or has not read an album yet.
+    std::optional<UploadTask> _runningFor(const QString& path, const QString& albumId) const;
 
     std::shared_ptr<detail::UploadQueueShared> m_shared;
     UploadQueueState m_state;
     UploadTaskIndex m_index;
+    // The album each running upload read, by task id: a reseed for that album keeps the task.
+    QHash<QString, QString> m_uploadAlbums;
+    // A reseed on a stopped tab holds its waiting tasks back (no demand) until resume().
+    bool m_held = false;
 };
 
 } // namespace zorvek

@@ -509,8 +509,9 @@ Task<void> WatcherController::switchAlbum(QString eventTarget) {
             _statusFromString(found == albumStatus.cend() ? std::nullopt : std::optional(*found)));
     }
     const QList<DetectedFile> files = next.files;
+    const bool started = next.isWatching;
     _publish(std::move(next));
-    m_uploadQueue.reseedForAlbum(files);
+    m_uploadQueue.reseedForAlbum(eventTarget, files, started);
 }
 
 void WatcherController::clearError() {
@@ -555,6 +556,7 @@ Task<void> WatcherController::startWatching() {
     for (auto file = files.crbegin(); file != files.crend(); ++file)
         if (file->status == FileStatus::pending)
             waiting.append(*file);
+    m_uploadQueue.resume();
     m_uploadQueue.enqueueAll(waiting);
     if (folder)
         _subscribeToFolder(*folder);
