@@ -1,18 +1,14 @@
 #include "features/uploader/controller/uploader_controller.h"
 
-#include "core/async/completer.h"
 #include "core/async/lifetime.h"
-#include "core/local/album_upload_record_dao.h"
 #include "core/local/app_database.h"
 #include "core/local/record_status.h"
 #include "core/local/tab.h"
 #include "core/local/tab_dao.h"
 #include "core/logging/log.h"
-#include "core/network/api_response.h"
 #include "core/utils/general_error.h"
+#include "features/uploader/controller/upload_queue_shared.h"
 #include "features/uploader/controller/upload_slot_coordinator.h"
-#include "features/uploader/data/album_settings_source.h"
-#include "features/uploader/data/event_detail.h"
 #include "features/uploader/data/photo_uploader.h"
 #include "features/uploader/data/storage_limit_exceeded_exception.h"
 #include "features/uploader/data/upload_progress.h"
@@ -26,37 +22,14 @@ namespace zorvek {
 
 using namespace Qt::StringLiterals;
 
-namespace detail {
-
-// What an upload needs after its first wait. Uploads hold it themselves, so that they can finish,
-// record their outcome and give their slot back after the controller is disposed or destroyed;
-// the collaborators are application-wide and outlive every controller.
-struct UploadQueueShared {
-    QString tabId;
-    Log log{u"UploaderController"};
-    UploadSlotCoordinator& slotCoordinator;
-    PhotoUploader& uploader;
-    AlbumSettingsSource& albumSettings;
-    AppDatabase& database;
-    UploaderController::MicrosClock clock;
-    // The album whose size limit was asked for last, and that request's result (pending or
-    // finished). A failed request stays cached: no resizing for that album until it changes.
-    std::optional<QString> limitAlbumId;
-    std::optional<Completer<std::optional<int>>> limit;
-};
-
-} // namespace detail
-
 namespace {
 
-using Shared = detail::UploadQueueShared;
+using detail::limitText;
+using detail::maxDimensionFor;
+using detail::updateAlbumStatus;
 
 QString quoted(const QString& text) {
     return u'"' + text + u'"';
-}
-
-QString limitText(const std::optional<int>& limit) {
-    return limit ? QString::number(*limit) : u"null"_s;
 }
 
 qint64 systemMicros() {
@@ -72,64 +45,6 @@ bool isStorageLimit(const std::exception_ptr& error) {
     } catch (...) {
         return false;
     }
-}
-
-// Asks for an album's settings and completes `result` with its limit; a failed request (or a
-// source that breaks its promise and throws) completes it with no limit.
-Task<void> fetchLimit(std::shared_ptr<Shared> shared, QString albumId,
-                      Completer<std::optional<int>> result) {
-    std::optional<int> limit;
-    std::optional<QString> failure;
-    try {
-        auto request = shared->albumSettings.getEventDetail(albumId);
-        const ApiResponse<EventDetail> response = co_await std::move(request);
-        if (response.isSuccess()) {
-            if (response.data)
-                limit = response.data->maxDimension();
-        } else {
-            failure = response.errorMessage.value_or(u"null"_s);
-        }
-    } catch (...) {
-        failure = errorTextForm(std::current_exception());
-    }
-    if (failure)
-        shared->log.warning(u"tab=%1 event settings fetch FAILED for %2: %3 \u2014 falling back "
-                            u"to no resize"_s.arg(shared->tabId, albumId, *failure));
-    else
-        shared->log.info(u"tab=%1 event settings for %2: maxDimension=%3"_s.arg(
-            shared->tabId, albumId, limitText(limit)));
-    result.complete(limit);
-}
-
-// The album's longest-edge limit: every upload of one album shares one request.
-Task<std::optional<int>> maxDimensionFor(std::shared_ptr<Shared> shared, QString albumId) {
-    if (shared->limitAlbumId != albumId) {
-        shared->limitAlbumId = albumId;
-        Completer<std::optional<int>> result;
-        shared->limit.emplace(result);
-        fetchLimit(shared, albumId, result).detach();
-    }
-    const Completer<std::optional<int>> cached = *shared->limit;
-    co_return co_await cached.wait();
-}
-
-// Records an outcome in the photo's existing row for the album; never creates one.
-Task<void> updateAlbumStatus(std::shared_ptr<Shared> shared, QString path, QString albumId,
-                             QString status, std::optional<QString> error) {
-    std::optional<qint64> uploadedAt;
-    if (status == RecordStatus::success)
-        uploadedAt = shared->clock() / 1000;
-    std::optional<QStringView> errorMessage;
-    if (error)
-        errorMessage = QStringView(*error);
-    const AlbumUploadRecordDao::StatusUpdate update{.filePath = path,
-                                                    .tabId = shared->tabId,
-                                                    .eventTarget = albumId,
-                                                    .status = status,
-                                                    .uploadedAt = uploadedAt,
-                                                    .errorMessage = errorMessage};
-    auto write = shared->database.albumUploadRecordDao().updateStatus(update);
-    co_await std::move(write);
 }
 
 } // namespace
