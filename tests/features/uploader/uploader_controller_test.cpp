@@ -228,6 +228,43 @@ TEST_F(UploaderControllerTest, APhotoAlreadyInTheQueueIsSkippedWhateverItsTasksS
     EXPECT_EQ(uploader.calls.size(), 1u);
 }
 
+TEST_F(UploaderControllerTest, ABatchIsOneChangeThatQueuesEachNewPhotoOnceAndKeepsOldStates) {
+    addTab(tab1, album1);
+    // Another tab holds every slot, so nothing starts and the demand stays readable.
+    const QString other = u"other-tab"_s;
+    coordinator.registerTab(other, [] {});
+    coordinator.updateDemand(other, UploadSlotCoordinator::maxSlots);
+    const QList<DetectedFile> files = photos(4);
+    auto queue = make(tab1);
+    queue->enqueue(files[1]);
+    const UploadQueueState before = queue->state();
+    QSignalSpy changes(queue.get(), &UploaderController::stateChanged);
+
+    queue->enqueueAll({files[0], files[1], files[2], files[0], files[3]});
+    EXPECT_EQ(changes.count(), 1);
+    QStringList paths;
+    for (const UploadTask& task : queue->state().tasks)
+        paths << task.file.path;
+    EXPECT_EQ(paths, pathsOf({files[1], files[0], files[2], files[3]}));
+    EXPECT_EQ(statuses(*queue), u"pppp"_s);
+    EXPECT_EQ(coordinator.demand(tab1), 4);
+    EXPECT_EQ(log.messages(u"zorvek.UploaderController"_s)
+                  .count(u"tab=tab-1 enqueue skipped (already queued): \"p0.jpg\""_s),
+              1);
+    EXPECT_EQ(before.tasks.size(), 1) << "a state handed out earlier does not change";
+
+    queue->enqueueAll({files[2]});
+    EXPECT_EQ(changes.count(), 1) << "nothing new, no change";
+
+    // Once the slots come free, the waiting tasks start in queue order.
+    coordinator.unregisterTab(other);
+    for (int i = 0; i < UploadSlotCoordinator::maxSlots; ++i)
+        coordinator.release(other);
+    EXPECT_EQ(statuses(*queue), u"uuuu"_s);
+    EXPECT_EQ(coordinator.demand(tab1), 0);
+    EXPECT_TRUE(waitFor([&] { return uploader.calls.size() == 4; }));
+}
+
 TEST_F(UploaderControllerTest, AFullStorageStopsNewUploadsUntilTheUserRetries) {
     addTab(tab1, album1);
     const QList<DetectedFile> files = photos(8);
@@ -361,9 +398,11 @@ TEST_F(UploaderControllerTest, AnAlbumSwitchDuringUploadsRebuildsTheQueueAndOldU
     ASSERT_TRUE(waitFor([&] { return uploader.calls.size() == 3; }));
 
     setAlbum(tab1, u"album-2"_s);
-    queue->reseedForAlbum({photo(u"p4.jpg"_s), photo(u"p3.jpg"_s, FileStatus::done, 1.0),
+    queue->reseedForAlbum(u"album-2"_s,
+                          {photo(u"p4.jpg"_s), photo(u"p3.jpg"_s, FileStatus::done, 1.0),
                            photo(u"p2.jpg"_s, FileStatus::failed),
-                           photo(u"p1.jpg"_s, FileStatus::uploading, 0.3), photo(u"p0.jpg"_s)});
+                           photo(u"p1.jpg"_s, FileStatus::uploading, 0.3), photo(u"p0.jpg"_s)},
+                          true);
     EXPECT_EQ(logged(u"tab=tab-1 reseed for album switch: 5 files"_s), QtInfoMsg);
     QStringList ids;
     for (const UploadTask& task : queue->state().tasks)
@@ -387,6 +426,45 @@ TEST_F(UploaderControllerTest, AnAlbumSwitchDuringUploadsRebuildsTheQueueAndOldU
     ASSERT_TRUE(waitFor([&] { return statuses(*queue) == u"ddfdd"_s; }));
     EXPECT_TRUE(waitForRecord(tab1, u"album-2"_s, files[4], RecordStatus::success));
     EXPECT_EQ(record(tab1, u"album-2"_s, files[2])->status, RecordStatus::pending);
+}
+
+TEST_F(UploaderControllerTest, ReseedingOnAStoppedTabStartsNothingUntilTheTabResumes) {
+    addTab(tab1, album1);
+    const QList<DetectedFile> files = photos(2);
+    recordPending(tab1, album1, files);
+    auto queue = make(tab1);
+
+    queue->reseedForAlbum(album1, {files[1], files[0]}, false);
+    EXPECT_EQ(statuses(*queue), u"pp"_s);
+    EXPECT_EQ(coordinator.demand(tab1), 0);
+    queue->resume();
+    EXPECT_EQ(statuses(*queue), u"uu"_s);
+    ASSERT_TRUE(waitFor([&] { return uploader.calls.size() == 2; }));
+    EXPECT_EQ(sorted(uploader.paths()), pathsOf(files));
+}
+
+TEST_F(UploaderControllerTest, RepickingTheAlbumKeepsRunningUploadsAndQueuesNoPhotoTwice) {
+    addTab(tab1, album1);
+    const QList<DetectedFile> files = photos(3);
+    recordPending(tab1, album1, files);
+    auto queue = make(tab1);
+    queue->enqueueAll(files.mid(0, 2));
+    ASSERT_TRUE(waitFor([&] { return uploader.calls.size() == 2; }));
+    const QString firstId = queue->state().tasks.at(0).id;
+
+    // The photo list shows the running photos as waiting: their records say so.
+    queue->reseedForAlbum(album1, {files[2], files[1], files[0]}, true);
+    EXPECT_EQ(statuses(*queue), u"uuu"_s);
+    EXPECT_EQ(queue->state().tasks.at(0).id, firstId) << "the running task is kept";
+    ASSERT_TRUE(waitFor([&] { return uploader.calls.size() == 3; }));
+    QTest::qWait(50);
+    EXPECT_EQ(uploader.calls.size(), 3u) << "no photo is sent twice";
+
+    for (const DetectedFile& file : files)
+        uploader.succeed(file.path);
+    ASSERT_TRUE(waitFor([&] { return statuses(*queue) == u"ddd"_s; }));
+    for (const DetectedFile& file : files)
+        EXPECT_TRUE(waitForRecord(tab1, album1, file, RecordStatus::success));
 }
 
 TEST_F(UploaderControllerTest, APhotoRemovedWhileItUploadsStillGetsItsRecord) {

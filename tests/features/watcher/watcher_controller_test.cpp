@@ -297,13 +297,14 @@ TEST_F(WatcherTest, PhotosAddedWhileStoppedAreQueuedOldestFirstWhenTheTabStarts)
     EXPECT_EQ(rows("album_upload_records"), 3);
 
     await(watcher.startWatching());
-    EXPECT_EQ(queue.enqueued, QStringList({first, second, third}));
+    EXPECT_EQ(queue.batches, QList<QStringList>({{first, second, third}}))
+        << "the whole start is one batch";
     EXPECT_TRUE(valueOf(watcher).isWatching);
     EXPECT_TRUE(watchSource.watches.empty()) << "no folder, no subscription";
 
     const QString fourth = writeFile(u"4.jpeg"_s);
     await(watcher.addDroppedFiles({fourth}));
-    EXPECT_EQ(queue.enqueued.back(), fourth) << "queued at once while started";
+    EXPECT_EQ(queue.batches.back(), QStringList({fourth})) << "queued at once while started";
 
     dialogs.files.reset(); // cancelled
     await(watcher.pickFiles());
@@ -346,6 +347,13 @@ TEST_F(WatcherTest, SwitchingTheAlbumReDerivesEveryStatusAndReseedsTheQueue) {
     EXPECT_EQ(statuses(),
               QList<FileStatus>({FileStatus::done, FileStatus::failed, FileStatus::pending}));
     EXPECT_EQ(queue.reseeded.size(), 2);
+    EXPECT_EQ(queue.reseededAlbums, QStringList({u"album-2"_s, album}));
+    EXPECT_EQ(queue.reseededStarted, QList<bool>({false, false})) << "the tab is not started";
+
+    await(watcher.startWatching());
+    EXPECT_EQ(queue.resumed, 1);
+    await(watcher.switchAlbum(u"album-2"_s));
+    EXPECT_TRUE(queue.reseededStarted.back());
 }
 
 TEST_F(WatcherTest, ThreeHundredThumbnailsArrivingTogetherMakeOneStateUpdate) {

@@ -20,12 +20,29 @@ namespace zorvek::test {
 class RecordingUploadQueue final : public TabUploadQueue {
 public:
     void enqueue(const DetectedFile& photo) override { enqueued.append(photo.path); }
+    void enqueueAll(const QList<DetectedFile>& photos) override {
+        QStringList paths;
+        for (const DetectedFile& photo : photos)
+            paths.append(photo.path);
+        enqueued.append(paths);
+        batches.append(paths);
+    }
     void restoreFailed(const QList<DetectedFile>& photos) override { restored.append(photos); }
-    void reseedForAlbum(const QList<DetectedFile>& photos) override { reseeded.append(photos); }
+    void reseedForAlbum(const QString& albumId, const QList<DetectedFile>& photos,
+                        bool started) override {
+        reseeded.append(photos);
+        reseededAlbums.append(albumId);
+        reseededStarted.append(started);
+    }
+    void resume() override { ++resumed; }
 
     QStringList enqueued;
+    QList<QStringList> batches; // what each enqueueAll() was given
     QList<QList<DetectedFile>> restored;
     QList<QList<DetectedFile>> reseeded;
+    QStringList reseededAlbums;
+    QList<bool> reseededStarted;
+    int resumed = 0;
 };
 
 // Dialogs that answer what the test set (nothing: cancelled) and remember what was asked.

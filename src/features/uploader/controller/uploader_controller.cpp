@@ -1,23 +1,20 @@
 #include "features/uploader/controller/uploader_controller.h"
 
-#include "core/async/completer.h"
 #include "core/async/lifetime.h"
-#include "core/local/album_upload_record_dao.h"
 #include "core/local/app_database.h"
 #include "core/local/record_status.h"
 #include "core/local/tab.h"
 #include "core/local/tab_dao.h"
 #include "core/logging/log.h"
-#include "core/network/api_response.h"
 #include "core/utils/general_error.h"
+#include "features/uploader/controller/upload_queue_shared.h"
 #include "features/uploader/controller/upload_slot_coordinator.h"
-#include "features/uploader/data/album_settings_source.h"
-#include "features/uploader/data/event_detail.h"
 #include "features/uploader/data/photo_uploader.h"
 #include "features/uploader/data/storage_limit_exceeded_exception.h"
 #include "features/uploader/data/upload_progress.h"
 
-#include <algorithm>
+#include <QSet>
+
 #include <chrono>
 #include <utility>
 
@@ -25,37 +22,14 @@ namespace zorvek {
 
 using namespace Qt::StringLiterals;
 
-namespace detail {
-
-// What an upload needs after its first wait. Uploads hold it themselves, so that they can finish,
-// record their outcome and give their slot back after the controller is disposed or destroyed;
-// the collaborators are application-wide and outlive every controller.
-struct UploadQueueShared {
-    QString tabId;
-    Log log{u"UploaderController"};
-    UploadSlotCoordinator& slotCoordinator;
-    PhotoUploader& uploader;
-    AlbumSettingsSource& albumSettings;
-    AppDatabase& database;
-    UploaderController::MicrosClock clock;
-    // The album whose size limit was asked for last, and that request's result (pending or
-    // finished). A failed request stays cached: no resizing for that album until it changes.
-    std::optional<QString> limitAlbumId;
-    std::optional<Completer<std::optional<int>>> limit;
-};
-
-} // namespace detail
-
 namespace {
 
-using Shared = detail::UploadQueueShared;
+using detail::limitText;
+using detail::maxDimensionFor;
+using detail::updateAlbumStatus;
 
 QString quoted(const QString& text) {
     return u'"' + text + u'"';
-}
-
-QString limitText(const std::optional<int>& limit) {
-    return limit ? QString::number(*limit) : u"null"_s;
 }
 
 qint64 systemMicros() {
@@ -71,69 +45,6 @@ bool isStorageLimit(const std::exception_ptr& error) {
     } catch (...) {
         return false;
     }
-}
-
-bool hasPath(const QList<UploadTask>& tasks, const QString& path) {
-    return std::any_of(tasks.cbegin(), tasks.cend(),
-                       [&](const UploadTask& task) { return task.file.path == path; });
-}
-
-// Asks for an album's settings and completes `result` with its limit; a failed request (or a
-// source that breaks its promise and throws) completes it with no limit.
-Task<void> fetchLimit(std::shared_ptr<Shared> shared, QString albumId,
-                      Completer<std::optional<int>> result) {
-    std::optional<int> limit;
-    std::optional<QString> failure;
-    try {
-        auto request = shared->albumSettings.getEventDetail(albumId);
-        const ApiResponse<EventDetail> response = co_await std::move(request);
-        if (response.isSuccess()) {
-            if (response.data)
-                limit = response.data->maxDimension();
-        } else {
-            failure = response.errorMessage.value_or(u"null"_s);
-        }
-    } catch (...) {
-        failure = errorTextForm(std::current_exception());
-    }
-    if (failure)
-        shared->log.warning(u"tab=%1 event settings fetch FAILED for %2: %3 \u2014 falling back "
-                            u"to no resize"_s.arg(shared->tabId, albumId, *failure));
-    else
-        shared->log.info(u"tab=%1 event settings for %2: maxDimension=%3"_s.arg(
-            shared->tabId, albumId, limitText(limit)));
-    result.complete(limit);
-}
-
-// The album's longest-edge limit: every upload of one album shares one request.
-Task<std::optional<int>> maxDimensionFor(std::shared_ptr<Shared> shared, QString albumId) {
-    if (shared->limitAlbumId != albumId) {
-        shared->limitAlbumId = albumId;
-        Completer<std::optional<int>> result;
-        shared->limit.emplace(result);
-        fetchLimit(shared, albumId, result).detach();
-    }
-    const Completer<std::optional<int>> cached = *shared->limit;
-    co_return co_await cached.wait();
-}
-
-// Records an outcome in the photo's existing row for the album; never creates one.
-Task<void> updateAlbumStatus(std::shared_ptr<Shared> shared, QString path, QString albumId,
-                             QString status, std::optional<QString> error) {
-    std::optional<qint64> uploadedAt;
-    if (status == RecordStatus::success)
-        uploadedAt = shared->clock() / 1000;
-    std::optional<QStringView> errorMessage;
-    if (error)
-        errorMessage = QStringView(*error);
-    const AlbumUploadRecordDao::StatusUpdate update{.filePath = path,
-                                                    .tabId = shared->tabId,
-                                                    .eventTarget = albumId,
-                                                    .status = status,
-                                                    .uploadedAt = uploadedAt,
-                                                    .errorMessage = errorMessage};
-    auto write = shared->database.albumUploadRecordDao().updateStatus(update);
-    co_await std::move(write);
 }
 
 } // namespace
@@ -163,91 +74,121 @@ void UploaderController::onDispose() {
     m_shared->slotCoordinator.unregisterTab(tabId());
 }
 
-void UploaderController::setState(UploadQueueState next) {
-    m_state = std::move(next);
+void UploaderController::_publish() {
     emit stateChanged();
 }
 
+void UploaderController::_resetTasks(QList<UploadTask> tasks) {
+    m_state.tasks = std::move(tasks);
+    m_index.reset(m_state.tasks);
+}
+
+void UploaderController::_appendTask(UploadTask task) {
+    m_index.added(task, m_state.tasks.size());
+    m_state.tasks.append(std::move(task));
+}
+
+void UploaderController::_replaceAt(qsizetype at, UploadTask task) {
+    m_index.statusChanged(at, m_state.tasks.at(at).status, task.status);
+    // Detaches from the states handed out earlier, which keep what they showed.
+    m_state.tasks[at] = std::move(task);
+}
+
 void UploaderController::_updateDemand() {
-    const qsizetype waiting = m_state.storageFull ? 0 : m_state.pending().size();
+    const qsizetype waiting =
+        m_state.storageFull || m_held ? 0 : m_index.count(UploadStatus::pending);
     m_shared->slotCoordinator.updateDemand(tabId(), static_cast<int>(waiting));
 }
 
 void UploaderController::enqueue(const DetectedFile& photo) {
+    enqueueAll({photo});
+}
+
+void UploaderController::enqueueAll(const QList<DetectedFile>& photos) {
     if (isDisposed())
         return;
     const Log& log = m_shared->log;
-    if (hasPath(m_state.tasks, photo.path)) {
-        log.info(
-            u"tab=%1 enqueue skipped (already queued): %2"_s.arg(tabId(), quoted(photo.fileName)));
-        return;
+    const qsizetype before = m_state.tasks.size();
+    for (const DetectedFile& photo : photos) {
+        // The index holds the photos added by this call too, so a photo listed twice gets one.
+        if (m_index.holds(photo.path)) {
+            log.info(u"tab=%1 enqueue skipped (already queued): %2"_s.arg(tabId(),
+                                                                          quoted(photo.fileName)));
+            continue;
+        }
+        log.info(u"tab=%1 enqueue: %2"_s.arg(tabId(), quoted(photo.fileName)));
+        _appendTask(UploadTask::waiting(
+            u"%1_%2"_s.arg(photo.path, QString::number(m_shared->clock())), photo));
     }
-    log.info(u"tab=%1 enqueue: %2"_s.arg(tabId(), quoted(photo.fileName)));
-    QList<UploadTask> tasks = m_state.tasks;
-    tasks.append(
-        UploadTask::waiting(u"%1_%2"_s.arg(photo.path, QString::number(m_shared->clock())), photo));
-    setState(m_state.copyWith({.tasks = std::move(tasks)}));
+    if (m_state.tasks.size() == before)
+        return;
+    _publish();
     _updateDemand();
 }
 
 void UploaderController::retry(const QString& path) {
     if (isDisposed())
         return;
-    QList<UploadTask> tasks = m_state.tasks;
-    const auto found = std::find_if(tasks.begin(), tasks.end(), [&](const UploadTask& task) {
-        return task.file.path == path && task.status == UploadStatus::failed;
-    });
-    if (found == tasks.end())
+    const std::optional<qsizetype> at = m_index.positionOf(path);
+    if (!at || m_state.tasks.at(*at).status != UploadStatus::failed)
         return;
-    *found = UploadTask::waiting(found->id, found->file);
-    setState(m_state.copyWith({.tasks = std::move(tasks), .storageFull = false}));
+    const UploadTask& task = m_state.tasks.at(*at);
+    _replaceAt(*at, UploadTask::waiting(task.id, task.file));
+    m_state.storageFull = false;
+    _publish();
     _updateDemand();
 }
 
 void UploaderController::retryAllFailed() {
     if (isDisposed())
         return;
-    QList<UploadTask> tasks = m_state.tasks;
-    for (UploadTask& task : tasks)
+    for (qsizetype at = 0; at < m_state.tasks.size(); ++at) {
+        const UploadTask& task = m_state.tasks.at(at);
         if (task.status == UploadStatus::failed)
-            task = UploadTask::waiting(task.id, task.file);
-    setState(m_state.copyWith({.tasks = std::move(tasks), .storageFull = false}));
+            _replaceAt(at, UploadTask::waiting(task.id, task.file));
+    }
+    m_state.storageFull = false;
+    _publish();
     _updateDemand();
 }
 
 void UploaderController::removeTasks(const QStringList& paths) {
     if (isDisposed() || paths.isEmpty())
         return;
+    const QSet<QString> removed(paths.cbegin(), paths.cend());
     QList<UploadTask> kept;
+    kept.reserve(m_state.tasks.size());
     for (const UploadTask& task : m_state.tasks)
-        if (!paths.contains(task.file.path))
+        if (!removed.contains(task.file.path))
             kept.append(task);
     if (kept.size() == m_state.tasks.size())
         return;
-    setState(m_state.copyWith({.tasks = std::move(kept)}));
+    _resetTasks(std::move(kept));
+    _publish();
     _updateDemand();
 }
 
 void UploaderController::restoreFailed(const QList<DetectedFile>& photos) {
     if (isDisposed())
         return;
-    QList<UploadTask> tasks = m_state.tasks;
-    const qsizetype before = tasks.size();
+    const qsizetype before = m_state.tasks.size();
     for (const DetectedFile& photo : photos) {
-        // Checked against what is added here too, so a photo listed twice gets one task.
-        if (hasPath(tasks, photo.path))
+        // The index holds the photos added here too, so a photo listed twice gets one task.
+        if (m_index.holds(photo.path))
             continue;
         UploadTask task = UploadTask::waiting(photo.path + u"_restored"_s, photo);
         task.status = UploadStatus::failed;
-        tasks.append(std::move(task));
+        _appendTask(std::move(task));
     }
-    if (tasks.size() == before)
+    if (m_state.tasks.size() == before)
         return;
     // Failed tasks wait for a retry: the demand stays as it is.
-    setState(m_state.copyWith({.tasks = std::move(tasks), .storageFull = false}));
+    m_state.storageFull = false;
+    _publish();
 }
 
-void UploaderController::reseedForAlbum(const QList<DetectedFile>& photos) {
+void UploaderController::reseedForAlbum(const QString& albumId, const QList<DetectedFile>& photos,
+                                        bool started) {
     if (isDisposed())
         return;
     m_shared->log.info(
@@ -270,23 +211,48 @@ void UploaderController::reseedForAlbum(const QList<DetectedFile>& photos) {
             task.status = UploadStatus::failed;
             break;
         }
+        if (const std::optional<UploadTask> running = _runningFor(photo->path, albumId);
+            running && task.status == UploadStatus::pending)
+            task = *running;
         tasks.append(std::move(task));
     }
-    setState(UploadQueueState{.tasks = std::move(tasks), .storageFull = false});
+    _resetTasks(std::move(tasks));
+    m_state.storageFull = false;
+    m_held = !started;
+    _publish();
     _updateDemand();
+}
+
+void UploaderController::resume() {
+    if (isDisposed() || !m_held)
+        return;
+    m_held = false;
+    _updateDemand();
+}
+
+std::optional<UploadTask> UploaderController::_runningFor(const QString& path,
+                                                          const QString& albumId) const {
+    const std::optional<qsizetype> at = m_index.positionOf(path);
+    if (!at || m_state.tasks.at(*at).status != UploadStatus::uploading)
+        return std::nullopt;
+    const UploadTask& task = m_state.tasks.at(*at);
+    // An upload that has not read the album yet reads the new one from the tab's row.
+    const auto album = m_uploadAlbums.constFind(task.id);
+    if (album != m_uploadAlbums.cend() && *album != albumId)
+        return std::nullopt;
+    return task;
 }
 
 void UploaderController::_onSlotGranted() {
     if (!isDisposed() && !m_state.storageFull) {
-        const QList<UploadTask> waiting = m_state.pending();
-        if (!waiting.isEmpty()) {
+        if (const std::optional<qsizetype> first = m_index.firstPending()) {
             m_shared->log.info(u"tab=%1 slot granted: active=%2 pending=%3"_s.arg(
-                tabId(), QString::number(m_state.active().size()),
-                QString::number(waiting.size())));
+                tabId(), QString::number(m_index.count(UploadStatus::uploading)),
+                QString::number(m_index.count(UploadStatus::pending))));
             // Runs up to its first wait before this returns, so its task is already uploading
             // when the next grant of the same dispatch looks for a waiting one. Its failures are
             // recorded by itself; what escapes goes to the uncaught-error handler.
-            _upload(waiting.first()).detach();
+            _upload(m_state.tasks.at(*first)).detach();
             return;
         }
     }
@@ -294,24 +260,17 @@ void UploaderController::_onSlotGranted() {
 }
 
 void UploaderController::_patchTask(const UploadTask& task) {
-    std::optional<QList<UploadTask>> tasks = _patched(task);
     // A task removed meanwhile is not put back.
-    if (tasks)
-        setState(m_state.copyWith({.tasks = std::move(tasks)}));
+    if (_patched(task))
+        _publish();
 }
 
-std::optional<QList<UploadTask>> UploaderController::_patched(const UploadTask& task) const {
-    bool replaced = false;
-    QList<UploadTask> tasks = m_state.tasks;
-    for (UploadTask& current : tasks) {
-        if (current.id == task.id) {
-            current = task;
-            replaced = true;
-        }
-    }
-    if (!replaced)
-        return std::nullopt;
-    return tasks;
+bool UploaderController::_patched(const UploadTask& task) {
+    const std::optional<qsizetype> at = m_index.positionOf(task.file.path);
+    if (!at || m_state.tasks.at(*at).id != task.id)
+        return false;
+    _replaceAt(*at, task);
+    return true;
 }
 
 void UploaderController::_markFailed(const UploadTask& task, const std::exception_ptr& error) {
@@ -322,7 +281,9 @@ void UploaderController::_markFailed(const UploadTask& task, const std::exceptio
         return;
     }
     // One new state for both changes; then no more slots are asked for.
-    setState(m_state.copyWith({.tasks = _patched(failed), .storageFull = true}));
+    _patched(failed);
+    m_state.storageFull = true;
+    _publish();
     _updateDemand();
 }
 
@@ -345,6 +306,8 @@ Task<void> UploaderController::_upload(UploadTask task) {
             albumId = *row->eventTarget;
         if (albumId.isEmpty())
             throw GeneralError(u"No album selected for this tab yet."_s);
+        if (!life->disposed())
+            m_uploadAlbums.insert(task.id, albumId);
         const QString sectionId = row->sectionId.value_or(QString());
 
         auto readLimit = maxDimensionFor(shared, albumId);
@@ -371,6 +334,8 @@ Task<void> UploaderController::_upload(UploadTask task) {
         failure = std::current_exception();
     }
 
+    if (!life->disposed())
+        m_uploadAlbums.remove(task.id);
     if (!failure) {
         shared->slotCoordinator.release(tab);
         co_return;

@@ -2,10 +2,12 @@
 
 #include "core/async/task.h"
 #include "features/uploader/controller/tab_upload_queue.h"
+#include "features/uploader/controller/upload_task_index.h"
 #include "features/uploader/data/models/upload_queue_state.h"
 #include "features/watcher/data/detected_file.h"
 #include "features/workspace/controller/per_tab_controller.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -35,7 +37,10 @@ struct UploadQueueShared;
 //   per granted slot, oldest waiting task first. Each upload reads the tab's album and section
 //   from the store, the album's size limit (one request per album, kept even when it failed),
 //   runs the photo upload and records "success" or "failed" in the album's record of the photo.
-// - The state is replaced whole and stateChanged() follows; nothing is retried without the user.
+// - Each operation publishes one new state and stateChanged() follows; nothing is retried
+//   without the user. A state's task list is shared with earlier copies until it changes, so
+//   holding a state costs nothing, and the index beside it makes enqueueing, finding a photo's
+//   task and counting the waiting ones independent of the queue's length.
 // - dispose() unregisters from the coordinator. Uploads that run then (or when the controller is
 //   destroyed) carry on without it: they finish, record their outcome and give their slot back,
 //   which happens exactly once per grant on every path. From dispose() on the state stays as it
@@ -57,8 +62,11 @@ public:
     const UploadQueueState& state() const noexcept { return m_state; }
 
     void enqueue(const DetectedFile& photo) override;
+    void enqueueAll(const QList<DetectedFile>& photos) override;
     void restoreFailed(const QList<DetectedFile>& photos) override;
-    void reseedForAlbum(const QList<DetectedFile>& photos) override;
+    void reseedForAlbum(const QString& albumId, const QList<DetectedFile>& photos,
+                        bool started) override;
+    void resume() override;
     // Sends the photo's failed task again; clears the storage-full stop.
     void retry(const QString& path);
     // Sends every failed task again; clears the storage-full stop.
@@ -73,18 +81,30 @@ protected:
     void onDispose() override;
 
 private:
-    void setState(UploadQueueState next);
+    void _publish();
+    // Replaces the whole task list.
+    void _resetTasks(QList<UploadTask> tasks);
+    void _appendTask(UploadTask task);
+    void _replaceAt(qsizetype at, UploadTask task);
     void _updateDemand();
     void _onSlotGranted();
     Task<void> _upload(UploadTask task);
-    // Replaces every task with `task`'s id by it; a task no longer queued is not put back.
+    // Replaces the task with `task`'s id by it and publishes; a task no longer queued is not put
+    // back.
     void _patchTask(const UploadTask& task);
-    // The queue with that replacement, or nothing when no task has that id.
-    std::optional<QList<UploadTask>> _patched(const UploadTask& task) const;
+    // That replacement without publishing; false when no task has that id.
+    bool _patched(const UploadTask& task);
     void _markFailed(const UploadTask& task, const std::exception_ptr& error);
+    // The photo's running task, when its upload read `albumId` or has not read an album yet.
+    std::optional<UploadTask> _runningFor(const QString& path, const QString& albumId) const;
 
     std::shared_ptr<detail::UploadQueueShared> m_shared;
     UploadQueueState m_state;
+    UploadTaskIndex m_index;
+    // The album each running upload read, by task id: a reseed for that album keeps the task.
+    QHash<QString, QString> m_uploadAlbums;
+    // A reseed on a stopped tab holds its waiting tasks back (no demand) until resume().
+    bool m_held = false;
 };
 
 } // namespace zorvek

@@ -68,11 +68,6 @@ QSet<QString> pathsOf(const QList<DetectedFile>& files) {
     return paths;
 }
 
-bool listHolds(const QList<DetectedFile>& files, const QString& path) {
-    return std::any_of(files.cbegin(), files.cend(),
-                       [&](const DetectedFile& file) { return file.path == path; });
-}
-
 } // namespace
 
 WatcherController::WatcherController(QString tabId, Services services, QObject* parent)
@@ -141,8 +136,10 @@ void WatcherController::_dropFromList(const QString& path) {
     WatcherState next = _current();
     const auto removed =
         next.files.removeIf([&](const DetectedFile& file) { return file.path == path; });
-    if (removed > 0)
+    if (removed > 0) {
+        m_listedPaths.remove(path);
         _publish(std::move(next));
+    }
 }
 
 DetectedFile WatcherController::_newPhoto(const QString& path, const QString& fileName) {
@@ -224,6 +221,8 @@ Task<void> WatcherController::_restore() {
         watcherLog().severe(u"Restoring the photos of tab %1 failed"_s.arg(tab),
                             errorText(std::current_exception()));
         _setState(State::error(std::current_exception()));
+        // Later operations start from an empty list.
+        m_listedPaths.clear();
         m_restored.complete();
         co_return;
     }
@@ -242,6 +241,7 @@ Task<void> WatcherController::_restore() {
     } else {
         next = WatcherState{.watchedFolder = storedFolder, .files = files};
     }
+    m_listedPaths = pathsOf(next.files);
     _publish(std::move(next));
     m_restored.complete();
     watcherLog().info(
@@ -313,9 +313,10 @@ Task<void> WatcherController::_persistAndEnqueue(DetectedFile photo) {
         co_return;
 
     // The list is checked right before publishing: two events for one path add it once.
-    WatcherState next = _current();
-    if (!listHolds(next.files, photo.path)) {
+    if (!m_listedPaths.contains(photo.path)) {
+        WatcherState next = _current();
         next.files.prepend(photo);
+        m_listedPaths.insert(photo.path);
         _publish(std::move(next));
         // Whoever observes the state may have closed the tab.
         if (life->disposed())
@@ -350,12 +351,14 @@ Task<void> WatcherController::_persistAndEnqueueBatch(QList<DetectedFile> photos
     // The caller compared the batch with the list before its import began; a watch event may
     // have added one of the photos since, and a path stays unique in the list.
     WatcherState next = _current();
-    const QSet<QString> present = pathsOf(next.files);
     QList<DetectedFile> files;
     files.reserve(photos.size() + next.files.size());
-    for (auto photo = photos.crbegin(); photo != photos.crend(); ++photo)
-        if (!present.contains(photo->path))
-            files.append(*photo);
+    for (auto photo = photos.crbegin(); photo != photos.crend(); ++photo) {
+        if (m_listedPaths.contains(photo->path))
+            continue;
+        m_listedPaths.insert(photo->path);
+        files.append(*photo);
+    }
     files.append(next.files);
     next.files = std::move(files);
     _publish(std::move(next));
@@ -376,8 +379,7 @@ Task<void> WatcherController::_persistAndEnqueueBatch(QList<DetectedFile> photos
     if (life->disposed())
         co_return;
     if (_current().isWatching)
-        for (const DetectedFile& photo : photos)
-            m_uploadQueue.enqueue(photo);
+        m_uploadQueue.enqueueAll(photos);
 }
 
 Task<void> WatcherController::addDroppedFiles(QStringList paths) {
@@ -404,7 +406,9 @@ Task<void> WatcherController::addDroppedFiles(QStringList paths) {
     if (candidates.isEmpty())
         co_return;
 
-    QSet<QString> known = pathsOf(_current().files);
+    // The list is checked through the live index, as it grows with each chunk; `seen` catches a
+    // path found twice in this drop before its chunk is published.
+    QSet<QString> seen;
     for (qsizetype start = 0; start < candidates.size(); start += dropChunk) {
         if (superseded())
             co_return;
@@ -412,9 +416,10 @@ Task<void> WatcherController::addDroppedFiles(QStringList paths) {
         const qsizetype end = std::min(start + dropChunk, candidates.size());
         for (qsizetype i = start; i < end; ++i) {
             const QString& path = candidates.at(i);
-            if (known.contains(path) || m_removedPaths.contains(path))
+            if (m_listedPaths.contains(path) || m_removedPaths.contains(path) ||
+                seen.contains(path))
                 continue;
-            known.insert(path);
+            seen.insert(path);
             photos.append(_newPhoto(path, FileUtils::fileName(path)));
         }
         if (!photos.isEmpty()) {
@@ -504,8 +509,9 @@ Task<void> WatcherController::switchAlbum(QString eventTarget) {
             _statusFromString(found == albumStatus.cend() ? std::nullopt : std::optional(*found)));
     }
     const QList<DetectedFile> files = next.files;
+    const bool started = next.isWatching;
     _publish(std::move(next));
-    m_uploadQueue.reseedForAlbum(files);
+    m_uploadQueue.reseedForAlbum(eventTarget, files, started);
 }
 
 void WatcherController::clearError() {
@@ -544,11 +550,14 @@ Task<void> WatcherController::startWatching() {
         if (life->disposed() || !listed)
             co_return;
     }
-    // Oldest first, so the queue uploads in the order the photos arrived.
+    // Oldest first, so the queue uploads in the order the photos arrived; one change for all.
     const QList<DetectedFile> files = _current().files;
+    QList<DetectedFile> waiting;
     for (auto file = files.crbegin(); file != files.crend(); ++file)
         if (file->status == FileStatus::pending)
-            m_uploadQueue.enqueue(*file);
+            waiting.append(*file);
+    m_uploadQueue.resume();
+    m_uploadQueue.enqueueAll(waiting);
     if (folder)
         _subscribeToFolder(*folder);
     _publish(_current().copyWith({.isWatching = true, .clearError = true}));
@@ -591,11 +600,12 @@ Task<bool> WatcherController::_scanAndAdd(QString folder) {
             {.isWatching = false, .error = denied ? accessDeniedMessage : scanFailedMessage}));
         co_return false;
     }
-    QSet<QString> known = pathsOf(_current().files);
+    QSet<QString> seen;
     for (const QString& path : listing.files) {
-        if (!FileUtils::isImageFile(path) || known.contains(path) || m_removedPaths.contains(path))
+        if (!FileUtils::isImageFile(path) || m_listedPaths.contains(path) ||
+            m_removedPaths.contains(path) || seen.contains(path))
             continue;
-        known.insert(path);
+        seen.insert(path);
         try {
             auto adding = _persistAndEnqueue(_newPhoto(path, FileUtils::fileName(path)));
             co_await std::move(adding);

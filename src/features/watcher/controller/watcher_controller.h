@@ -148,6 +148,9 @@ private:
     State m_state = State::loading();
     QString m_albumTarget;
     QSet<QString> m_removedPaths;
+    // The paths of the state's list, kept beside it so that an added photo or a chunk is checked
+    // against the list without walking it.
+    QSet<QString> m_listedPaths;
     quint64 m_dropGeneration = 0;
     std::unique_ptr<FolderSubscription> m_subscription;
     // Counts subscriptions made and forgotten, so a late event of a replaced one is ignored.
