@@ -26,7 +26,6 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLinearGradient>
 #include <QMimeData>
 #include <QPainter>
 #include <QProcessEnvironment>
@@ -74,12 +73,18 @@ QStringList writePhotos(const QString& folder, int count, int firstNumber = 1000
     QStringList paths;
     QDir().mkpath(folder);
     for (int i = 0; i < count; ++i) {
+        // A plain scene of flat colours (sky, sun, ground): gradients would have to be reduced
+        // to 256 colours to fit a screenshot's budget, which bands them badly.
         QImage image(4800, 3200, QImage::Format_RGB32);
+        const int hue = (i * 37) % 360;
+        image.fill(QColor::fromHsv(hue, 90, 235));
         QPainter painter(&image);
-        QLinearGradient gradient(0, 0, image.width(), image.height());
-        gradient.setColorAt(0, QColor::fromHsv((i * 37) % 360, 120, 230));
-        gradient.setColorAt(1, QColor::fromHsv((i * 37 + 180) % 360, 160, 90));
-        painter.fillRect(image.rect(), gradient);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromHsv((hue + 40) % 360, 150, 250));
+        painter.drawEllipse(QPoint(3400 - (i % 5) * 500, 900), 520, 520);
+        painter.setBrush(QColor::fromHsv((hue + 180) % 360, 120, 120));
+        painter.drawRect(0, 2000 + (i % 4) * 150, image.width(), image.height());
         painter.end();
         paths.append(u"%1/IMG_%2.jpg"_s.arg(folder).arg(firstNumber + i, 4));
         image.save(paths.last(), "JPEG", 95);
