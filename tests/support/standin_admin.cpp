@@ -39,6 +39,10 @@ nlohmann::json StandinAdmin::albumsOf(const QString& uid) {
     throw std::runtime_error("the stand-in has no account " + uid.toStdString());
 }
 
+nlohmann::json StandinAdmin::mediaOf(const QString& uid, const QString& albumId) {
+    return call("GET", QStringLiteral("/media?uid=%1&eventId=%2").arg(uid, albumId));
+}
+
 int StandinAdmin::addFault(const nlohmann::json& fault) {
     return call("POST", QStringLiteral("/faults"), fault).at("id").get<int>();
 }

@@ -22,6 +22,9 @@ public:
     nlohmann::json state() { return call("GET", QStringLiteral("/state")); }
     // The account's albums as the stand-in keeps them, newest first.
     nlohmann::json albumsOf(const QString& uid);
+    // The media registered for the account in the album, each with "originalFilename",
+    // "sectionId", "s3Link", ...
+    nlohmann::json mediaOf(const QString& uid, const QString& albumId);
 
     // Adds a fault and returns its id.
     int addFault(const nlohmann::json& fault);

@@ -5,12 +5,15 @@
 //
 //   zorvek-screenshots --config config/local-stack.json --out docs/screenshots
 
+#include "app/item_tree.h"
 #include "core/async/sync_wait.h"
 #include "core/config/settings_loader.h"
 #include "core/logging/log.h"
 #include "core/logging/log_handler.h"
 #include "features/dashboard/presentation/dashboard_view_model.h"
 #include "features/onboarding/controller/onboarding_controller.h"
+#include "features/photos/presentation/photo_section_view_model.h"
+#include "features/photos/presentation/tab_uploads_view_model.h"
 #include "features/watcher/controller/watcher_controller.h"
 #include "features/watcher/data/preset_file_dialogs.h"
 #include "features/workspace/controller/workspace_controller.h"
@@ -18,12 +21,14 @@
 #include "screenshot_session.h"
 
 #include <QCommandLineParser>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLinearGradient>
+#include <QMimeData>
 #include <QPainter>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -66,29 +71,43 @@ int tabCount(ScreenshotSession& session) {
 }
 
 // Photos large enough that their resize and upload take a moment.
-void writePhotos(const QString& folder, int count) {
+QStringList writePhotos(const QString& folder, int count, int firstNumber = 1000) {
+    QStringList paths;
     QDir().mkpath(folder);
     for (int i = 0; i < count; ++i) {
+        // A plain scene of flat colours (sky, sun, ground): gradients would have to be reduced
+        // to 256 colours to fit a screenshot's budget, which bands them badly.
         QImage image(4800, 3200, QImage::Format_RGB32);
+        const int hue = (i * 37) % 360;
+        image.fill(QColor::fromHsv(hue, 90, 235));
         QPainter painter(&image);
-        QLinearGradient gradient(0, 0, image.width(), image.height());
-        gradient.setColorAt(0, QColor::fromHsv((i * 37) % 360, 120, 230));
-        gradient.setColorAt(1, QColor::fromHsv((i * 37 + 180) % 360, 160, 90));
-        painter.fillRect(image.rect(), gradient);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromHsv((hue + 40) % 360, 150, 250));
+        painter.drawEllipse(QPoint(3400 - (i % 5) * 500, 900), 520, 520);
+        painter.setBrush(QColor::fromHsv((hue + 180) % 360, 120, 120));
+        painter.drawRect(0, 2000 + (i % 4) * 150, image.width(), image.height());
         painter.end();
-        image.save(u"%1/IMG_%2.jpg"_s.arg(folder).arg(1000 + i, 4), "JPEG", 95);
+        paths.append(u"%1/IMG_%2.jpg"_s.arg(folder).arg(firstNumber + i, 4));
+        image.save(paths.last(), "JPEG", 95);
     }
+    return paths;
 }
 
-// Points the tab at `folder` through the watch-folder chooser and starts it.
-void watch(ScreenshotSession& session, const QString& tabId, const QString& folder) {
+// Points the tab at `folder` through the watch-folder chooser.
+void chooseFolder(ScreenshotSession& session, const QString& tabId, const QString& folder) {
     PresetFileDialogs dialogs({}, folder);
     session.container().provideFileDialogs(&dialogs);
     const std::shared_ptr<WatcherController> watcher = session.container().watcher(tabId);
     syncWait(watcher->whenRestored(), 10s);
     syncWait(watcher->selectFolder(), 10s);
     session.container().provideFileDialogs(nullptr);
-    syncWait(watcher->startWatching(), 30s);
+}
+
+// Points the tab at `folder` and starts it.
+void watch(ScreenshotSession& session, const QString& tabId, const QString& folder) {
+    chooseFolder(session, tabId, folder);
+    syncWait(session.container().watcher(tabId)->startWatching(), 30s);
 }
 
 // Binds the tab to the demo album under the given names.
@@ -193,6 +212,160 @@ bool errorBanner(ScreenshotSession& session) {
            (session.settle(), session.shoot(u"error-banner"_s));
 }
 
+PhotoSectionViewModel* photoSection(ScreenshotSession& session) {
+    QQuickItem* section = session.find(u"mainSection"_s);
+    return section ? section->property("section").value<PhotoSectionViewModel*>() : nullptr;
+}
+
+// The popup named `objectName` that the tab on show holds (popups are no items of the tree).
+QObject* tabPopup(ScreenshotSession& session, const QString& objectName) {
+    QQuickItem* content = session.find(u"tabContent"_s);
+    return content ? content->findChild<QObject*>(objectName) : nullptr;
+}
+
+// Clicks the check mark of the list's row `index`.
+bool clickCheckMark(ScreenshotSession& session, int index) {
+    QQuickItem* item = nullptr;
+    QMetaObject::invokeMethod(session.find(u"photoList"_s), "itemAtIndex",
+                              Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
+    QQuickItem* mark = item ? findItemInTree(item, u"checkMark"_s) : nullptr;
+    if (mark == nullptr)
+        return false;
+    session.window().grabWindow();
+    const QPointF centre = mark->mapToScene(QPointF(mark->width() / 2, mark->height() / 2));
+    QTest::mouseClick(&session.window(), Qt::LeftButton, {}, centre.toPoint());
+    return true;
+}
+
+// A new tab, on show: no album, no folder, no photos.
+bool panelWithoutAlbum(ScreenshotSession& session) {
+    // The strip is full and scrolled, so its add button may lie beyond the window's edge.
+    const int count = tabCount(session);
+    dashboard(session)->addTab();
+    if (!session.waitFor([&] {
+            return tabCount(session) == count + 1 &&
+                   dashboard(session)->activeTabId() ==
+                       dashboard(session)->tabs()->rows().last().tabId;
+        }))
+        return false;
+    session.settle();
+    return session.shoot(u"panel-no-album"_s);
+}
+
+// The tab gets its album, two dropped photos and a watch folder. The dropped photos are moved
+// away from their folder afterwards, so they will fail.
+bool panelWithAlbumAndFolder(ScreenshotSession& session) {
+    const QString tabId = dashboard(session)->activeTabId();
+    const QString folder = session.scratch(u"Ceremony card"_s);
+    writePhotos(folder, 16);
+    const QStringList dropped = writePhotos(session.scratch(u"Card 3"_s), 2, 2001);
+    name(session, tabId, u"Wedding: Lena & Marco"_s, u"Ceremony"_s);
+    const std::shared_ptr<WatcherController> watcher = session.container().watcher(tabId);
+    syncWait(watcher->whenRestored(), 10s);
+    syncWait(watcher->switchAlbum(demoAlbum), 10s);
+    syncWait(watcher->addDroppedFiles(dropped), 10s);
+    chooseFolder(session, tabId, folder);
+    // The folder is listed as soon as it is chosen.
+    if (!session.waitFor([&] { return photoSection(session)->totalCount() == 18; }))
+        return false;
+    session.settle(1000);
+    const bool shot = session.shoot(u"panel-album-watch-folder"_s);
+    return shot && QDir(session.scratch(u"Card 3"_s)).removeRecursively();
+}
+
+// Started through the panel's button: every photo is listed as uploading.
+bool watching(ScreenshotSession& session) {
+    if (!session.click(u"onboarding.startUpload"_s) ||
+        !session.waitFor([&] { return photoSection(session)->isWatching(); }) ||
+        !session.waitFor([&] { return photoSection(session)->totalCount() == 18; }))
+        return false;
+    session.settle(300);
+    return session.shoot(u"panel-watching"_s);
+}
+
+// Part of the photos are up, the rest still on their way.
+bool progressCard(ScreenshotSession& session) {
+    const TabUploadsViewModel* uploads = photoSection(session)->uploads();
+    if (!session.waitFor([&] { return uploads->done() >= 4 && uploads->active() >= 4; }, 120000))
+        return false;
+    session.settle(150);
+    return session.shoot(u"progress-card"_s);
+}
+
+// Everything has been tried; the damaged two failed.
+bool failureBar(ScreenshotSession& session) {
+    const TabUploadsViewModel* uploads = photoSection(session)->uploads();
+    if (!session.waitFor([&] { return uploads->active() == 0; }, 300000) ||
+        !session.waitForItem(u"uploadErrorSnackbar"_s))
+        return false;
+    session.settle();
+    const bool shot = session.shoot(u"failure-bar"_s);
+    return shot && session.click(u"snackbarClose"_s);
+}
+
+bool gridAndList(ScreenshotSession& session) {
+    if (!session.click(u"gridViewSwitch"_s) || !session.waitForItem(u"photoGrid"_s))
+        return false;
+    session.settle(1500);
+    if (!session.shoot(u"photos-grid"_s))
+        return false;
+    if (!session.click(u"listViewSwitch"_s) || !session.waitForItem(u"photoList"_s))
+        return false;
+    session.settle(1000);
+    return session.shoot(u"photos-list"_s);
+}
+
+// Three photos selected, then the question before they are removed.
+bool selectionAndDeleteDialog(ScreenshotSession& session) {
+    for (int index : {0, 2, 3})
+        if (!clickCheckMark(session, index))
+            return false;
+    if (!session.waitForItem(u"deleteButton"_s))
+        return false;
+    session.settle();
+    if (!session.shoot(u"selection-delete-pill"_s) || !session.click(u"deleteButton"_s))
+        return false;
+    QObject* dialog = tabPopup(session, u"deleteDialog"_s);
+    if (!dialog || !session.waitFor([&] { return dialog->property("opened").toBool(); }))
+        return false;
+    session.settle();
+    const bool shot = session.shoot(u"delete-dialog"_s);
+    QMetaObject::invokeMethod(dialog, "close");
+    photoSection(session)->handleSelectAll(false);
+    session.settle();
+    return shot;
+}
+
+// Files dragged from the system over the window.
+bool dropVeil(ScreenshotSession& session) {
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(session.scratch(u"busy/IMG_1000.jpg"_s))});
+    const QPoint point(session.window().width() / 2, session.window().height() / 2);
+    QDragEnterEvent enter(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&session.window(), &enter);
+    if (!session.waitForItem(u"dropVeil"_s))
+        return false;
+    session.settle();
+    const bool shot = session.shoot(u"drop-veil"_s);
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(&session.window(), &leave);
+    session.settle();
+    return shot;
+}
+
+bool storageFullDialog(ScreenshotSession& session) {
+    QObject* dialog = tabPopup(session, u"storageFullDialog"_s);
+    if (!dialog)
+        return false;
+    QMetaObject::invokeMethod(dialog, "open");
+    if (!session.waitFor([&] { return dialog->property("opened").toBool(); }))
+        return false;
+    session.settle();
+    const bool shot = session.shoot(u"storage-full-dialog"_s);
+    QMetaObject::invokeMethod(dialog, "close");
+    return shot;
+}
+
 int run(const QString& configFile, const QDir& out) {
     // As the program reads it, so the stack's secrets are withheld from the log as well.
     const SettingsResult loaded =
@@ -218,6 +391,15 @@ int run(const QString& configFile, const QDir& out) {
         {"tabs with dots", [&] { return tabsWithDots(session); }},
         {"profile menu", [&] { return profileMenu(session); }},
         {"error banner", [&] { return errorBanner(session); }},
+        {"panel without album", [&] { return panelWithoutAlbum(session); }},
+        {"panel with album and folder", [&] { return panelWithAlbumAndFolder(session); }},
+        {"watching", [&] { return watching(session); }},
+        {"progress card", [&] { return progressCard(session); }},
+        {"failure bar", [&] { return failureBar(session); }},
+        {"grid and list", [&] { return gridAndList(session); }},
+        {"selection and delete dialog", [&] { return selectionAndDeleteDialog(session); }},
+        {"drop veil", [&] { return dropVeil(session); }},
+        {"storage-full dialog", [&] { return storageFullDialog(session); }},
     };
     for (const auto& [step, action] : steps) {
         if (!action()) {

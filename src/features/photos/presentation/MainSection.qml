@@ -76,7 +76,9 @@ Item {
             visible: !root.section.loading && root.section.totalCount > 0 && root.section.viewMode !== "grid"
             model: visible ? root.section.photos : null
             boundsBehavior: Flickable.StopAtBounds
-            reuseItems: true
+            // Not reused: a delegate put back for reuse while rows were inserted above it stayed
+            // on show with the photo it had before.
+            reuseItems: false
             ScrollBar.vertical: ScrollBar {}
 
             // Delegates reach the section by id; the lint of Qt 6.4 cannot be told they are bound.

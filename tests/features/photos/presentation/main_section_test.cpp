@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <cmath>
 #include <stdexcept>
 
 namespace zorvek::test {
@@ -149,6 +150,43 @@ TEST_F(MainSectionTest, DeleteAsksFirstAndOnlyDeleteRemovesThePhotosAndTheirTask
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records.front().filePath, paths[1]);
     EXPECT_TRUE(QFile::exists(paths[0])) << "nothing is deleted on disk";
+}
+
+// Photos added above the rows on show, uploads ending while the grid is on show: back in the
+// list, every row drawn shows the photo of its place as it is now.
+TEST_F(MainSectionTest, AfterInsertsAboveAndTheGridEveryListRowShowsItsPhoto) {
+    chooseAlbum();
+    addPhotos(2);
+    show(mainSection);
+    addPhotos(16);
+    startWatching();
+    ASSERT_TRUE(waitFor([&] { return shown(findIn(row(18), "uploadingIndicator")); }));
+    finishUploads(6, 0);
+    click("gridViewSwitch");
+    ASSERT_TRUE(waitFor([&] { return shown(find("photoGrid")); }));
+    finishUploads(12, 0);
+    click("listViewSwitch");
+    ASSERT_TRUE(waitFor([&] { return shown(find("photoList")); }));
+    settle();
+
+    // Every delegate drawn in the list shows the photo of the row it stands in.
+    QQuickItem* list = find("photoList");
+    const QList<DetectedFile>& photos = section().photos()->photos();
+    auto* content = list->property("contentItem").value<QQuickItem*>();
+    int checked = 0;
+    for (QQuickItem* item : content->childItems()) {
+        if (!item->objectName().startsWith(u"listItem:"_s) || !shown(item))
+            continue;
+        const auto index = static_cast<qsizetype>(std::lround(item->y() / 76.0));
+        if (item->y() + item->height() <= list->property("contentY").toReal() ||
+            item->y() >= list->property("contentY").toReal() + list->height())
+            continue;
+        ++checked;
+        ASSERT_LT(index, photos.size());
+        EXPECT_EQ(item->property("fileName").toString(), photos[index].fileName) << index;
+        EXPECT_EQ(item->property("status").toString(), u"done"_s) << index;
+    }
+    EXPECT_GE(checked, 4);
 }
 
 TEST_F(MainSectionTest, TheListHidesStatusesWhileSelectingAndTheGridKeepsThem) {

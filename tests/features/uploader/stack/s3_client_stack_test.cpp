@@ -3,9 +3,9 @@
 #include "core/async/sync_wait.h"
 #include "core/s3/s3_client.h"
 #include "core/s3/s3_error.h"
-#include "s3_front_admin.h"
 #include "stack_s3_settings.h"
 #include "support/qt_printers.h"
+#include "support/s3_front_admin.h"
 
 #include <QUuid>
 

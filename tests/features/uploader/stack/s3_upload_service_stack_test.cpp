@@ -5,10 +5,10 @@
 #include "core/s3/s3_error.h"
 #include "features/uploader/data/s3_upload_service.h"
 #include "features/watcher/data/file_access_error.h"
-#include "s3_front_admin.h"
 #include "stack_s3_settings.h"
 #include "support/log_lines.h"
 #include "support/qt_printers.h"
+#include "support/s3_front_admin.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -11,10 +11,10 @@
 #include "features/uploader/data/s3_upload_service.h"
 #include "features/uploader/data/storage_limit_exceeded_exception.h"
 #include "features/uploader/data/upload_repository.h"
-#include "s3_front_admin.h"
 #include "stack_s3_settings.h"
 #include "support/log_lines.h"
 #include "support/qt_printers.h"
+#include "support/s3_front_admin.h"
 #include "support/stack_session.h"
 #include "support/standin_admin.h"
 
@@ -100,8 +100,7 @@ protected:
 
     // The media the stand-in registered for the demo account in `album` under `fileName`.
     json registrations(const QString& fileName, const QString& album = harbourRun) {
-        const json media =
-            admin->call("GET", u"/media?uid=%1&eventId=%2"_s.arg(session->demoUid(), album));
+        const json media = admin->mediaOf(session->demoUid(), album);
         json matching = json::array();
         for (const json& medium : media) {
             if (medium.value("originalFilename", std::string()) == fileName.toStdString())

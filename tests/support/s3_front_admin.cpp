@@ -1,4 +1,4 @@
-#include "s3_front_admin.h"
+#include "support/s3_front_admin.h"
 
 #include "core/async/sync_wait.h"
 
