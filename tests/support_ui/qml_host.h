@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_engine.h"
+#include "app/item_tree.h"
 
 #include <QByteArray>
 #include <QPointF>
@@ -52,7 +53,7 @@ public:
     }
 
     QQuickItem* find(const QString& objectName) const {
-        return m_window ? findIn(m_window->contentItem(), objectName) : nullptr;
+        return m_window ? findItemInTree(m_window->contentItem(), objectName) : nullptr;
     }
 
     // Fails the test unless the item is visible and enabled, then clicks its centre.
@@ -100,19 +101,6 @@ public:
     }
 
 private:
-    static QQuickItem* findIn(QQuickItem* item, const QString& objectName) {
-        if (!item)
-            return nullptr;
-        if (item->objectName() == objectName)
-            return item;
-        const QList<QQuickItem*> children = item->childItems();
-        for (QQuickItem* child : children) {
-            if (QQuickItem* found = findIn(child, objectName))
-                return found;
-        }
-        return nullptr;
-    }
-
     QQmlEngine m_engine;
     std::unique_ptr<QQuickWindow> m_window;
 };
