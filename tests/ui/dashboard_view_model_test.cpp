@@ -98,6 +98,30 @@ TEST_F(DashboardViewModelTest, AddSelectAndCloseGoThroughTheWorkspaceAndKeyTheCo
     EXPECT_EQ(resets.size(), 0);
 }
 
+// The profile read after a sign-in (or a token refresh) replaces the auth state with a record of
+// the same user while the photographer is already at work in a tab.
+TEST_F(DashboardViewModelTest, ARefreshedRecordOfTheSameUserKeepsTheTabOnShowAndItsContent) {
+    start();
+    ASSERT_TRUE(waitForReady());
+    viewModel->addTab();
+    ASSERT_TRUE(waitFor([&] { return tabCount() == 2 && viewModel->activeIndex() == 1; }));
+    const QString second = activeTab();
+    const QPointer<TabContentViewModel> content = viewModel->content();
+    QSignalSpy frames(viewModel.get(), &DashboardViewModel::frameChanged);
+
+    AuthUser refreshed = *container->authController().currentUser();
+    refreshed.idToken = u"id-token-2"_s;
+    container->authController().updateUser(refreshed);
+    syncWait(workspace().whenBuilt(), 5s);
+    QTest::qWait(10);
+    EXPECT_EQ(tabCount(), 2);
+    EXPECT_EQ(viewModel->activeIndex(), 1);
+    EXPECT_EQ(activeTab(), second);
+    EXPECT_FALSE(content.isNull());
+    EXPECT_EQ(viewModel->content(), content.data());
+    EXPECT_EQ(frames.size(), 0);
+}
+
 TEST_F(DashboardViewModelTest, TheDotFollowsTheTabsWatcherAndUploads) {
     start();
     ASSERT_TRUE(waitForReady());

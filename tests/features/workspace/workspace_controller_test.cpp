@@ -201,22 +201,30 @@ TEST_F(WorkspaceTest, AnUpdateOfAClosedTabChangesNoState) {
     EXPECT_EQ(changes.count(), 0);
 }
 
-TEST_F(WorkspaceTest, ATokenRefreshRebuildsFromTheStoreWithTheFirstTabActive) {
+TEST_F(WorkspaceTest, ARefreshedRecordOfTheSameUserKeepsTheWorkspaceAsItIs) {
     repository.persistSession(userOf(QStringLiteral("acct-a")));
     start();
     await(workspace->addTab());
     await(workspace->addTab());
-    const QStringList ids = idsOf(*workspace->state().value());
-    ASSERT_EQ(workspace->state().value()->activeIndex, 2);
+    workspace->setActiveTab(1);
+    const WorkspaceState before = *workspace->state().value();
 
+    // A token refresh, or the profile read that follows a sign-in, replaces the auth state.
     QSignalSpy changes(workspace.get(), &WorkspaceController::stateChanged);
     auth->updateUser(userOf(QStringLiteral("acct-a"), QStringLiteral("id-2")));
-    EXPECT_TRUE(workspace->state().isLoading());
-    const WorkspaceState& state = built();
-    EXPECT_EQ(idsOf(state), ids);
-    EXPECT_EQ(state.activeIndex, 0);
-    EXPECT_EQ(changes.count(), 2); // loading, then the rebuilt value
+    EXPECT_TRUE(workspace->state().hasData());
+    EXPECT_EQ(built(), before);
+    EXPECT_EQ(changes.count(), 0);
     EXPECT_TRUE(tabs.disposedTabs.isEmpty());
+
+    // A tab being added when the refreshed record lands is added and shown all the same.
+    auto adding = workspace->addTab();
+    auth->updateUser(userOf(QStringLiteral("acct-a"), QStringLiteral("id-3")));
+    await(std::move(adding));
+    const WorkspaceState& after = built();
+    ASSERT_EQ(after.tabs.size(), 4);
+    EXPECT_EQ(after.tabs.mid(0, 3), before.tabs);
+    EXPECT_EQ(after.activeIndex, 3);
 }
 
 TEST_F(WorkspaceTest, AuthChangesDuringABuildEndInOneBuildForTheLastAccount) {
@@ -258,7 +266,7 @@ TEST_F(WorkspaceTest, SignOutDisposesTheTabControllersAndDeletesEveryTabOfTheAcc
 TEST_F(WorkspaceTest, OperationsDoNothingWhileTheStateHasNoValue) {
     repository.persistSession(userOf(QStringLiteral("acct-a")));
     start();
-    auth->updateUser(userOf(QStringLiteral("acct-a"), QStringLiteral("id-2")));
+    auth->updateUser(userOf(QStringLiteral("acct-b")));
     ASSERT_TRUE(workspace->state().isLoading());
     workspace->setActiveTab(4);
     await(workspace->addTab());

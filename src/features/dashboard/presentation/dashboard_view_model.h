@@ -27,8 +27,8 @@ class TabActivity;
 //
 // The frame is Loading until the workspace has been built once for this session, Failed when a
 // build failed (final: the screen offers no retry), Ready otherwise. A rebuild that carries the
-// previous tabs (a token refresh replaces the auth state and so rebuilds the workspace) keeps
-// the frame Ready, so the tab on show is not torn down every hour.
+// previous tabs keeps the frame Ready. A refreshed record of the same user (token refresh,
+// profile read) does not touch the workspace, so the tab on show and its content stay.
 class DashboardViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT

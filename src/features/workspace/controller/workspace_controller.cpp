@@ -42,6 +42,7 @@ WorkspaceController::WorkspaceController(AuthController& auth, AppDatabase& data
     , m_thumbnails(thumbnails)
     , m_tabControllers(tabControllers) {
     connect(&m_auth, &AuthController::stateChanged, this, &WorkspaceController::_onAuthChanged);
+    m_account = _accountId();
     _runBuilds();
 }
 
@@ -59,6 +60,13 @@ void WorkspaceController::setState(State next) {
 // --- build ---------------------------------------------------------------------------------------
 
 void WorkspaceController::_onAuthChanged() {
+    const QString accountId = _accountId();
+    // A refreshed record of the same user (a token refresh, the profile read after a sign-in)
+    // leaves the workspace as it is: a rebuild would put the first tab back on show and drop a
+    // tab added or chosen meanwhile. A build of that account that failed is tried again.
+    if (accountId == m_account && !m_state.hasError())
+        return;
+    m_account = accountId;
     ++m_generation;
     setState(State::loading().withPrevious(m_state));
     // A running build sees the new generation when it ends and builds again; starting a second
@@ -76,7 +84,7 @@ Task<void> WorkspaceController::_runBuilds() {
         const quint64 generation = m_generation;
         std::optional<State> result;
         try {
-            auto build = _build(_accountId());
+            auto build = _build(m_account);
             result = State::data(co_await std::move(build));
         } catch (...) {
             workspaceLog().severe(QStringLiteral("Building the workspace failed"),

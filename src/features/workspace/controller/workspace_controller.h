@@ -23,10 +23,11 @@ class ThumbnailService;
 // The signed-in account's tabs and the tab on show, for the whole run.
 //
 // - The state is loading while it is built, then the workspace (or the failure of the build). It
-//   is built on creation and again at every replacement of the auth state (sign-in, sign-out,
-//   token refresh): other accounts' data is purged, the account's tabs are read, and an account
-//   without tabs gets one. Builds run one at a time; a build overtaken by a newer replacement of
-//   the auth state publishes nothing, the newest one does.
+//   is built on creation and again whenever the auth state names another account (sign-in,
+//   sign-out): other accounts' data is purged, the account's tabs are read, and an account
+//   without tabs gets one. A refreshed record of the same account (token refresh, profile read)
+//   keeps the workspace, tab on show included, unless its build failed. Builds run one at a
+//   time; a build overtaken by a change of account publishes nothing, the newest one does.
 // - Operations that read the state do nothing while it has no built value (loading or failed).
 // - The three updates write the row first and patch the tab in the state after; a failed write
 //   reaches the caller and leaves the state as it was.
@@ -88,7 +89,9 @@ private:
     ThumbnailService& m_thumbnails;
     TabControllerDisposer& m_tabControllers;
     State m_state = State::loading();
-    // Counts the auth state's replacements; a build or an operation that waited compares it.
+    // The account the workspace is built (or being built) for; "" when signed out.
+    QString m_account;
+    // Counts the changes of account; a build or an operation that waited compares it.
     quint64 m_generation = 0;
     bool m_building = false;
     std::optional<Completer<void>> m_built;
