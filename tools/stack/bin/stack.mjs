@@ -87,9 +87,12 @@ function ensureStandinBinary(settings) {
       'the stand-in (tools/standin) is not in this checkout; start the other services with ZORVEK_STACK_SERVICES=auth,s3',
     );
   }
-  say('building the stand-in (scripts/build release)');
+  say('building the stand-in (scripts/build release, target zorvek-standin)');
   const started = Date.now();
-  const result = spawnSync(path.join(settings.root, 'scripts', 'build'), ['release'], { stdio: 'inherit' });
+  const result = spawnSync(path.join(settings.root, 'scripts', 'build'), ['release'], {
+    stdio: 'inherit',
+    env: { ...process.env, ZORVEK_BUILD_TARGETS: 'zorvek-standin' },
+  });
   if (result.status !== 0 || !existsSync(settings.standinBinary)) {
     throw new StackError(`building the stand-in failed; ${path.relative(settings.root, settings.standinBinary)} is missing`);
   }
