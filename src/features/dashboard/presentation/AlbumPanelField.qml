@@ -6,7 +6,8 @@ import Zorvek
 // line of grey text cut with an ellipsis and a 20 px icon at its right end. With `clearable` the
 // icon is a close mark that answers on its own (clearClicked); the rest of the box answers with
 // clicked while `bodyEnabled`. Without `clearable` the whole box, icon included, is the body.
-// `tooltip`, when set, shows after 400 ms of hovering.
+// `tooltip`, when set, shows after 400 ms of hovering. `elide` says which end of a long text is
+// cut; a folder keeps its own name with Text.ElideLeft.
 Rectangle {
     id: root
 
@@ -14,6 +15,7 @@ Rectangle {
     property bool clearable: false
     property bool bodyEnabled: true
     property string tooltip
+    property int elide: Text.ElideRight
 
     signal clicked
     signal clearClicked
@@ -35,7 +37,7 @@ Rectangle {
         text: root.text
         font: AppTheme.light.bodyMedium
         color: AppTheme.light.secondaryText
-        elide: Text.ElideRight
+        elide: root.elide
         maximumLineCount: 1
     }
 

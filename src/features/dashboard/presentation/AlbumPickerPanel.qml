@@ -51,6 +51,7 @@ Rectangle {
         AlbumPanelField {
             objectName: "onboarding.watchFolder"
             text: root.panel.watchFolderText
+            elide: Text.ElideLeft
             clearable: root.panel.hasWatchedFolder
             // With a folder set only the close mark answers.
             bodyEnabled: !root.panel.hasWatchedFolder
