@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/async/task.h"
-#include "features/uploader/controller/tab_upload_queue.h"
+#include "features/tab/controller/per_tab_controller.h"
+#include "features/tab/controller/tab_upload_queue.h"
+#include "features/tab/data/detected_file.h"
 #include "features/uploader/controller/upload_task_index.h"
 #include "features/uploader/data/models/upload_queue_state.h"
-#include "features/watcher/data/detected_file.h"
-#include "features/workspace/controller/per_tab_controller.h"
 
 #include <QHash>
 #include <QList>
