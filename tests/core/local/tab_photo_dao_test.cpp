@@ -74,7 +74,7 @@ TEST_F(TabPhotoDaoTest, RemovingAndForgettingAPhotoTouchOnlyItsOwnRows) {
 }
 
 TEST_F(TabPhotoDaoTest, DeletingATabsDataRemovesEveryRowOfThatTabOnly) {
-    for (const QString tab : {QStringLiteral("t1"), QStringLiteral("t2")}) {
+    for (const QString& tab : {QStringLiteral("t1"), QStringLiteral("t2")}) {
         TabsCompanion row{
             .tabId = tab, .accountId = QStringLiteral("acct"), .createdAt = qint64{1}};
         await(db().tabDao().insertTab(std::move(row)));
