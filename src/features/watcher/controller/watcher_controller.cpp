@@ -123,9 +123,16 @@ DetectedFile WatcherController::_newPhoto(const QString& path, const QString& fi
 
 // --- restore -------------------------------------------------------------------------------------
 
+Task<KeyedAsyncMutex::Guard> WatcherController::_transitionTurn() {
+    return m_transitions.lock(QString());
+}
+
 Task<void> WatcherController::_restore() {
     const auto life = lifetime();
     const QString tab = tabId();
+    // Free at creation, so the restore holds it before anything else can ask.
+    auto locking = _transitionTurn();
+    const KeyedAsyncMutex::Guard turn = co_await std::move(locking);
     std::optional<StoredTab> stored;
     try {
         auto reading = m_store.restore();
@@ -303,6 +310,10 @@ Task<void> WatcherController::removeFile(QString path) {
 
 Task<void> WatcherController::switchAlbum(QString eventTarget) {
     const auto life = lifetime();
+    auto locking = _transitionTurn();
+    const KeyedAsyncMutex::Guard turn = co_await std::move(locking);
+    if (life->disposed())
+        co_return;
     if (!_hasValue()) {
         m_store.setAlbumTarget(eventTarget);
         co_return;
@@ -349,6 +360,10 @@ Task<void> WatcherController::selectFolder() {
 
 Task<void> WatcherController::setWatchedFolder(QString folder) {
     const auto life = lifetime();
+    auto locking = _transitionTurn();
+    const KeyedAsyncMutex::Guard turn = co_await std::move(locking);
+    if (life->disposed())
+        co_return;
     auto storing = m_store.storeWatchedFolder(folder);
     co_await std::move(storing);
     if (life->disposed())
@@ -364,6 +379,10 @@ Task<void> WatcherController::setWatchedFolder(QString folder) {
 
 Task<void> WatcherController::startWatching() {
     const auto life = lifetime();
+    auto locking = _transitionTurn();
+    const KeyedAsyncMutex::Guard turn = co_await std::move(locking);
+    if (life->disposed())
+        co_return;
     const std::optional<QString> folder = _current().watchedFolder;
     if (folder) {
         auto scan = _scanAndAdd(*folder);
@@ -386,6 +405,10 @@ Task<void> WatcherController::startWatching() {
 
 Task<void> WatcherController::stopWatching() {
     const auto life = lifetime();
+    auto locking = _transitionTurn();
+    const KeyedAsyncMutex::Guard turn = co_await std::move(locking);
+    if (life->disposed())
+        co_return;
     auto cancelling = m_folder.stop();
     co_await std::move(cancelling);
     if (life->disposed())
@@ -396,6 +419,10 @@ Task<void> WatcherController::stopWatching() {
 
 Task<void> WatcherController::clearWatchedFolder() {
     const auto life = lifetime();
+    auto locking = _transitionTurn();
+    const KeyedAsyncMutex::Guard turn = co_await std::move(locking);
+    if (life->disposed())
+        co_return;
     auto cancelling = m_folder.stop();
     co_await std::move(cancelling);
     if (life->disposed())

@@ -2,6 +2,7 @@
 
 #include "core/async/async_value.h"
 #include "core/async/completer.h"
+#include "core/async/keyed_async_mutex.h"
 #include "core/async/task.h"
 #include "features/tab/controller/per_tab_controller.h"
 #include "features/tab/data/detected_file.h"
@@ -45,6 +46,8 @@ struct WatchEvent;
 // - After dispose() (closing the tab) nothing is written or published, also by work that was
 //   waiting; the folder subscription, the flush timer, queued thumbnails and queued import chunks
 //   are cancelled.
+// - Start, stop, album switch and watch folder changes take effect one after the other, in the
+//   order issued, and only after the restore (also when issued during it).
 // - A store failure inside an operation ends that operation (its Task fails) and leaves the state
 //   as last published. UI thread only.
 class WatcherController final : public PerTabController, private TabPhotoList {
@@ -120,6 +123,8 @@ protected:
 
 private:
     Task<void> _restore();
+    // Waits for the turn of a start, stop, switch or folder change; see m_transitions.
+    Task<KeyedAsyncMutex::Guard> _transitionTurn();
     void _applyThumbnails(const QHash<QString, QString>& thumbnails);
 
     // TabPhotoList
@@ -155,6 +160,10 @@ private:
     QSet<QString> m_listedPaths;
     quint64 m_dropGeneration = 0;
     Completer<void> m_restored;
+    // The restore, then each start, stop, album switch and watch folder change in the order they
+    // were issued: one finishes before the next begins, so none acts on a list still being read
+    // or on a half-done predecessor.
+    KeyedAsyncMutex m_transitions;
 };
 
 } // namespace zorvek
