@@ -92,6 +92,25 @@ WatcherState WatcherController::_current() const {
     return value ? *value : WatcherState{};
 }
 
+WatcherState WatcherController::_takeCurrent() {
+    std::optional<WatcherState> value = std::exchange(m_state, State::loading()).takeValue();
+    return value ? std::move(*value) : WatcherState{};
+}
+
+std::optional<qsizetype> WatcherController::_positionOf(const QString& path) const {
+    const auto found = m_listedPaths.constFind(path);
+    if (found == m_listedPaths.cend() || !_hasValue())
+        return std::nullopt;
+    return m_state.value()->files.size() - 1 - *found;
+}
+
+void WatcherController::_indexList(const QList<DetectedFile>& files) {
+    m_listedPaths.clear();
+    m_listedPaths.reserve(files.size());
+    for (qsizetype i = 0; i < files.size(); ++i)
+        m_listedPaths.insert(files.at(i).path, files.size() - 1 - i);
+}
+
 void WatcherController::_publish(WatcherState next) {
     _setState(State::data(std::move(next)));
 }
@@ -102,15 +121,17 @@ void WatcherController::_setState(State next) {
 }
 
 void WatcherController::_dropFromList(const QString& path) {
-    if (!_hasValue())
+    const std::optional<qsizetype> at = _positionOf(path);
+    if (!at)
         return;
-    WatcherState next = _current();
-    const auto removed =
-        next.files.removeIf([&](const DetectedFile& file) { return file.path == path; });
-    if (removed > 0) {
-        m_listedPaths.remove(path);
-        _publish(std::move(next));
-    }
+    const qsizetype removed = m_listedPaths.take(path);
+    // The photos after it (older ones) keep their positions from the end; the newer ones move.
+    for (auto entry = m_listedPaths.begin(); entry != m_listedPaths.end(); ++entry)
+        if (*entry > removed)
+            --*entry;
+    WatcherState next = _takeCurrent();
+    next.files.removeAt(*at);
+    _publish(std::move(next));
 }
 
 DetectedFile WatcherController::_newPhoto(const QString& path, const QString& fileName) {
@@ -165,7 +186,7 @@ Task<void> WatcherController::_restore() {
     } else {
         next = WatcherState{.watchedFolder = stored->watchedFolder, .files = stored->files};
     }
-    m_listedPaths = pathsOf(next.files);
+    _indexList(next.files);
     _publish(std::move(next));
     m_restored.complete();
     watcherLog().info(u"restored %1 photo(s) of tab %2 in %3 chunk(s)"_s.arg(stored->files.size())
@@ -186,41 +207,45 @@ Task<void> WatcherController::_restore() {
 void WatcherController::_applyThumbnails(const QHash<QString, QString>& thumbnails) {
     if (!_hasValue())
         return;
-    WatcherState next = _current();
-    bool changed = false;
-    for (DetectedFile& file : next.files) {
-        const auto found = thumbnails.constFind(file.path);
-        if (found == thumbnails.cend())
-            continue;
-        file = file.copyWith({.thumbnailPath = *found});
-        changed = true;
+    QList<qsizetype> positions;
+    for (auto result = thumbnails.cbegin(); result != thumbnails.cend(); ++result)
+        if (const std::optional<qsizetype> at = _positionOf(result.key()))
+            positions.append(*at);
+    if (positions.isEmpty())
+        return;
+    WatcherState next = _takeCurrent();
+    for (const qsizetype at : positions) {
+        DetectedFile& file = next.files[at];
+        file = file.copyWith({.thumbnailPath = thumbnails.value(file.path)});
     }
-    if (changed)
-        _publish(std::move(next));
+    _publish(std::move(next));
 }
 
 void WatcherController::listNewest(const QList<DetectedFile>& photos) {
     // Compared with the list right before publishing: a watch event may have added one of the
     // photos meanwhile, and a path stays unique in the list.
-    QList<DetectedFile> added;
-    for (auto photo = photos.crbegin(); photo != photos.crend(); ++photo) {
-        if (m_listedPaths.contains(photo->path))
-            continue;
-        m_listedPaths.insert(photo->path);
-        added.append(*photo);
-    }
+    QList<const DetectedFile*> added;
+    for (const DetectedFile& photo : photos)
+        if (!m_listedPaths.contains(photo.path))
+            added.append(&photo);
     if (added.isEmpty())
         return;
     const auto life = lifetime();
-    WatcherState next = _current();
-    added.append(next.files);
-    next.files = std::move(added);
+    WatcherState next = _takeCurrent();
+    // One in front of the other, so the batch's last photo comes first; QList keeps room at its
+    // front, so this costs the batch, not the list.
+    for (const DetectedFile* photo : added) {
+        if (m_listedPaths.contains(photo->path))
+            continue;
+        m_listedPaths.insert(photo->path, next.files.size());
+        next.files.prepend(*photo);
+    }
     _publish(std::move(next));
     // Whoever observes the state may have closed the tab.
     if (life->disposed())
         return;
-    for (const DetectedFile& photo : photos)
-        m_thumbnails.request(photo.path);
+    for (const DetectedFile* photo : added)
+        m_thumbnails.request(photo->path);
 }
 
 // --- adding photos -------------------------------------------------------------------------------
@@ -329,7 +354,7 @@ Task<void> WatcherController::switchAlbum(QString eventTarget) {
     const QHash<QString, QString> albumStatus = co_await std::move(switching);
     if (overtaken())
         co_return;
-    WatcherState next = _current();
+    WatcherState next = _takeCurrent();
     for (DetectedFile& file : next.files) {
         const auto found = albumStatus.constFind(file.path);
         file = file.copyWith(statusFromAlbumRecord(
@@ -390,17 +415,27 @@ Task<void> WatcherController::startWatching() {
         if (life->disposed() || !listed)
             co_return;
     }
-    // Oldest first, so the queue uploads in the order the photos arrived; one change for all.
-    const QList<DetectedFile> files = _current().files;
+    // Oldest first, so the queue uploads in the order the photos arrived.
     QList<DetectedFile> waiting;
-    for (auto file = files.crbegin(); file != files.crend(); ++file)
-        if (file->status == FileStatus::pending)
-            waiting.append(*file);
+    if (const WatcherState* state = m_state.value())
+        for (auto file = state->files.crbegin(); file != state->files.crend(); ++file)
+            if (file->status == FileStatus::pending)
+                waiting.append(*file);
     m_uploadQueue.resume();
-    m_uploadQueue.enqueueAll(waiting);
     if (folder)
         _subscribeToFolder(*folder);
-    _publish(_current().copyWith({.isWatching = true, .clearError = true}));
+    // Started before the queue is filled, so a photo that arrives meanwhile is queued at once.
+    _publish(_takeCurrent().copyWith({.isWatching = true, .clearError = true}));
+    // A slice at a time, each one change of the queue, with a yield between: a tab of tens of
+    // thousands of photos keeps the window responsive while it starts.
+    for (qsizetype start = 0; start < waiting.size(); start += startSlice) {
+        if (start > 0) {
+            co_await yieldToEventLoop();
+            if (life->disposed())
+                co_return;
+        }
+        m_uploadQueue.enqueueAll(waiting.mid(start, startSlice));
+    }
 }
 
 Task<void> WatcherController::stopWatching() {

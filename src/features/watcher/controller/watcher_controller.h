@@ -69,6 +69,8 @@ public:
     static constexpr int restoreChunk = TabPhotoStore::restoreChunk;
     static constexpr int thumbnailChunk = ThumbnailBatcher::backgroundChunk;
     static constexpr int dropChunk = 200;
+    // Photos handed to the upload queue at once when a tab starts.
+    static constexpr int startSlice = 2000;
     static constexpr int thumbnailFlushMs = ThumbnailBatcher::flushMs;
 
     // The three texts of a failed folder operation.
@@ -129,7 +131,7 @@ private:
 
     // TabPhotoList
     void listNewest(const QList<DetectedFile>& photos) override;
-    bool isStarted() const override { return _current().isWatching; }
+    bool isStarted() const override { return _hasValue() && m_state.value()->isWatching; }
 
     // False when the folder could not be listed (the error is then on show).
     Task<bool> _scanAndAdd(QString folder);
@@ -139,6 +141,12 @@ private:
 
     // The state's value, or the default state while there is none.
     WatcherState _current() const;
+    // The same, moved out of the state for a change that is published right after it: the list is
+    // then changed in place unless a screen still holds the last one (copy on write).
+    WatcherState _takeCurrent();
+    // Where the photo is in the state's list.
+    std::optional<qsizetype> _positionOf(const QString& path) const;
+    void _indexList(const QList<DetectedFile>& files);
     bool _hasValue() const noexcept { return m_state.value() != nullptr; }
     void _publish(WatcherState next);
     void _setState(State next);
@@ -155,9 +163,10 @@ private:
     FolderFollower m_folder;
 
     State m_state = State::loading();
-    // The paths of the state's list, kept beside it so that an added photo or a chunk is checked
-    // against the list without walking it.
-    QSet<QString> m_listedPaths;
+    // The paths of the state's list, each with its position counted from the list's end (the
+    // oldest photo is 0): new photos go to the front, so the positions of the others stay valid.
+    // An added photo, a chunk or a thumbnail finds its place without walking the list.
+    QHash<QString, qsizetype> m_listedPaths;
     quint64 m_dropGeneration = 0;
     Completer<void> m_restored;
     // The restore, then each start, stop, album switch and watch folder change in the order they
