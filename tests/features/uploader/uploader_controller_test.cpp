@@ -248,9 +248,10 @@ TEST_F(UploaderControllerTest, ABatchIsOneChangeThatQueuesEachNewPhotoOnceAndKee
     EXPECT_EQ(paths, pathsOf({files[1], files[0], files[2], files[3]}));
     EXPECT_EQ(statuses(*queue), u"pppp"_s);
     EXPECT_EQ(coordinator.demand(tab1), 4);
-    EXPECT_EQ(log.messages(u"zorvek.UploaderController"_s)
-                  .count(u"tab=tab-1 enqueue skipped (already queued): \"p0.jpg\""_s),
-              1);
+    const QStringList lines = log.messages(u"zorvek.UploaderController"_s);
+    EXPECT_EQ(lines.count(u"tab=tab-1 enqueue: 3 photo(s), from \"p0.jpg\" to \"p3.jpg\""_s), 1)
+        << "one line for a batch";
+    EXPECT_EQ(lines.count(u"tab=tab-1 enqueue skipped (already queued): 2 photo(s)"_s), 1);
     EXPECT_EQ(before.tasks.size(), 1) << "a state handed out earlier does not change";
 
     queue->enqueueAll({files[2]});

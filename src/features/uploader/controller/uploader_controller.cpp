@@ -110,18 +110,34 @@ void UploaderController::enqueueAll(const QList<DetectedFile>& photos) {
         return;
     const Log& log = m_shared->log;
     const qsizetype before = m_state.tasks.size();
+    // One line per photo for a single one; a batch (a tab's start, a drop's chunk) gets one line
+    // for what it queued and one for what it skipped, so starting a tab of tens of thousands of
+    // photos does not spend its time writing as many log lines.
+    const bool single = photos.size() == 1;
+    qsizetype skipped = 0;
     for (const DetectedFile& photo : photos) {
         // The index holds the photos added by this call too, so a photo listed twice gets one.
         if (m_index.holds(photo.path)) {
-            log.info(u"tab=%1 enqueue skipped (already queued): %2"_s.arg(tabId(),
-                                                                          quoted(photo.fileName)));
+            if (single)
+                log.info(u"tab=%1 enqueue skipped (already queued): %2"_s.arg(
+                    tabId(), quoted(photo.fileName)));
+            ++skipped;
             continue;
         }
-        log.info(u"tab=%1 enqueue: %2"_s.arg(tabId(), quoted(photo.fileName)));
+        if (single)
+            log.info(u"tab=%1 enqueue: %2"_s.arg(tabId(), quoted(photo.fileName)));
         _appendTask(UploadTask::waiting(
             u"%1_%2"_s.arg(photo.path, QString::number(m_shared->clock())), photo));
     }
-    if (m_state.tasks.size() == before)
+    const qsizetype added = m_state.tasks.size() - before;
+    if (!single && added > 0)
+        log.info(u"tab=%1 enqueue: %2 photo(s), from %3 to %4"_s.arg(
+            tabId(), QString::number(added), quoted(m_state.tasks.at(before).file.fileName),
+            quoted(m_state.tasks.constLast().file.fileName)));
+    if (!single && skipped > 0)
+        log.info(u"tab=%1 enqueue skipped (already queued): %2 photo(s)"_s.arg(
+            tabId(), QString::number(skipped)));
+    if (added == 0)
         return;
     _publish();
     _updateDemand();
