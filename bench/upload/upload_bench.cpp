@@ -16,8 +16,8 @@
 #include "core/platform/app_paths.h"
 #include "features/app_container/app_container.h"
 #include "features/auth/controller/auth_controller.h"
+#include "features/tab/data/detected_file.h"
 #include "features/uploader/controller/uploader_controller.h"
-#include "features/watcher/data/detected_file.h"
 #include "features/workspace/controller/workspace_controller.h"
 #include "peak_memory.h"
 

@@ -86,7 +86,9 @@ void AppShell::followLogin() {
         return;
     if (m_login)
         m_login->deleteLater();
-    m_login = shown ? new LoginViewModel(*m_container, this) : nullptr;
+    m_login = shown ? new LoginViewModel(m_container->authController(),
+                                         m_container->authRepository(), this)
+                    : nullptr;
 }
 
 // A refreshed record of the same user keeps the dashboard; another user gets a new one. The old

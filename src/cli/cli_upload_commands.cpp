@@ -6,17 +6,19 @@
 #include "cli/cli_output.h"
 #include "cli/cli_request.h"
 #include "cli/cli_session.h"
+#include "core/async/completer.h"
 #include "core/async/timer_awaiter.h"
 #include "features/app_container/app_container.h"
 #include "features/uploader/controller/uploader_controller.h"
 #include "features/watcher/controller/watcher_controller.h"
-#include "features/watcher/data/file_dialogs.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QObject>
+#include <QTimer>
 
 #include <chrono>
 #include <memory>
@@ -27,30 +29,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// How often a waiting command looks at the queue and redraws its progress.
-constexpr std::chrono::milliseconds pollInterval{100};
+// A waiting command redraws its progress at most this often, however fast the queue changes.
+constexpr std::chrono::milliseconds redrawInterval{100};
+// How long it waits without any change of the queue before it looks again anyway: an interrupt
+// only sets a flag, and the progress line's speed and time left age.
+constexpr std::chrono::milliseconds idleLook{1000};
 
 QString sentence(const QString& text) {
     static const QString prefix = u"Exception: "_s;
     return text.startsWith(prefix) ? text.sliced(prefix.size()) : text;
 }
-
-// The folder chooser as the command line answers it: once, with the folder it was given.
-class FolderAnswer final : public FileDialogs {
-public:
-    explicit FolderAnswer(QString folder)
-        : m_folder(std::move(folder)) {}
-
-    Task<std::optional<QList<ChosenFile>>> pickFiles(QString, QStringList) override {
-        co_return std::nullopt;
-    }
-    Task<std::optional<QString>> pickFolder(QString) override {
-        co_return std::exchange(m_folder, std::nullopt);
-    }
-
-private:
-    std::optional<QString> m_folder;
-};
 
 // The tab's two controllers once the watcher has read the tab back from the store.
 struct RestoredTab {
@@ -232,6 +220,17 @@ private:
     QHash<QString, qint64> m_sizes;
 };
 
+// Completes at the queue's next state change, or after `limit` at the latest.
+Task<void> nextChange(UploaderController& uploader, std::chrono::milliseconds limit) {
+    Completer<void> changed;
+    // Disconnects both when this frame ends.
+    QObject context;
+    QObject::connect(&uploader, &UploaderController::stateChanged, &context,
+                     [changed]() mutable { changed.complete(); });
+    QTimer::singleShot(limit, &context, [changed]() mutable { changed.complete(); });
+    co_await changed.wait();
+}
+
 QStringList pathsOf(const QList<UploadTask>& tasks) {
     QStringList paths;
     for (const UploadTask& task : tasks)
@@ -250,7 +249,9 @@ Task<int> runQueue(CliSession& session, RestoredTab tab, CliInterrupt& interrupt
     bool stopping = false;
     bool storageStop = false;
     qsizetype setAside = 0;
+    QElapsedTimer sinceRedraw;
     for (;;) {
+        sinceRedraw.start();
         const UploadQueueState& state = uploader.state();
         report.update(state);
         const bool running = !state.active().isEmpty();
@@ -281,7 +282,11 @@ Task<int> runQueue(CliSession& session, RestoredTab tab, CliInterrupt& interrupt
         }
         if (!follow && !running && state.pending().isEmpty())
             break;
-        co_await delay(pollInterval);
+        auto change = nextChange(uploader, idleLook);
+        co_await std::move(change);
+        const qint64 left = qint64{redrawInterval.count()} - sinceRedraw.elapsed();
+        if (left > 0)
+            co_await delay(static_cast<int>(left));
     }
     if (watching) {
         auto stop = tab.watcher->stopWatching();
@@ -299,18 +304,8 @@ Task<int> CliUploadCommands::tabFolder(CliSession& session, const CliRequest& re
     auto restore = restoreTab(session, request.arguments.first());
     const RestoredTab tab = co_await std::move(restore);
 
-    // The watcher asks its folder dialog; this one answers with the folder given.
-    FolderAnswer answer(folder);
-    AppContainer& container = session.container();
-    container.provideFileDialogs(&answer);
-    try {
-        auto select = tab.watcher->selectFolder();
-        co_await std::move(select);
-    } catch (...) {
-        container.provideFileDialogs(nullptr);
-        throw;
-    }
-    container.provideFileDialogs(nullptr);
+    auto setting = tab.watcher->setWatchedFolder(folder);
+    co_await std::move(setting);
 
     const WatcherState& state = tab.state();
     if (state.error)

@@ -267,7 +267,7 @@ protected:
         DashboardFixture::SetUp();
         tourSeen = false;
         start();
-        tour = std::make_unique<OnboardingViewModel>(*container);
+        tour = std::make_unique<OnboardingViewModel>(container->onboardingController());
     }
     void TearDown() override {
         window.reset();

@@ -47,6 +47,10 @@ public:
     // The failure of an error state; nullptr otherwise.
     const AsyncError* error() const noexcept { return m_error ? &*m_error : nullptr; }
 
+    // Moves the value out, for an owner that puts a new state in place right after: storage the
+    // value shares with no copy handed out earlier is then changed without being copied.
+    std::optional<T> takeValue() && { return std::move(m_value); }
+
     bool operator==(const AsyncValue&) const = default;
 
 private:

@@ -110,6 +110,24 @@ Task<void> AlbumUploadRecordDao::updateStatus(StatusUpdate update) {
     co_await m_database.execute(std::move(job));
 }
 
+Task<void> AlbumUploadRecordDao::recordStatus(StatusUpdate update) {
+    AlbumUploadRecordsCompanion row{
+        .filePath = update.filePath.toString(),
+        .tabId = update.tabId.toString(),
+        .eventTarget = update.eventTarget.toString(),
+        .status = update.status.toString(),
+        .uploadedAt = update.uploadedAt ? ColumnValue<qint64>(*update.uploadedAt)
+                                        : ColumnValue<qint64>::null(),
+        .errorMessage = update.errorMessage ? ColumnValue<QString>(update.errorMessage->toString())
+                                            : ColumnValue<QString>::null()};
+    auto columns = row.presentColumns();
+    checkInsert(StoreTables::albumUploadRecords, columns);
+    auto job = [columns = std::move(columns)](SqlConnection& connection) {
+        connection.insert(StoreTables::albumUploadRecords, columns, InsertMode::upsert);
+    };
+    co_await m_database.execute(std::move(job));
+}
+
 Task<void> AlbumUploadRecordDao::deleteRecordsByTab(QString tabId) {
     auto job = [tabId = std::move(tabId)](SqlConnection& connection) {
         SqlStatement statement =

@@ -59,6 +59,9 @@ public:
     Task<void> ensurePendingBatch(std::vector<AlbumUploadRecordsCompanion> records);
     // Updates an existing row only; never creates one.
     Task<void> updateStatus(StatusUpdate update);
+    // Writes the outcome into the photo's row for the album, creating the row when it is missing
+    // (an outcome is never lost for want of its "pending" row).
+    Task<void> recordStatus(StatusUpdate update);
     Task<void> deleteRecordsByTab(QString tabId);
     Task<void> deleteRecord(QString filePath, QString tabId, QString eventTarget);
 

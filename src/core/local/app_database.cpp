@@ -3,6 +3,7 @@
 #include "core/local/album_upload_record_dao.h"
 #include "core/local/app_deleted_file_dao.h"
 #include "core/local/tab_dao.h"
+#include "core/local/tab_photo_dao.h"
 #include "core/local/upload_record_dao.h"
 #include "core/platform/app_paths.h"
 
@@ -49,6 +50,10 @@ AlbumUploadRecordDao& AppDatabase::albumUploadRecordDao() {
 
 AppDeletedFileDao& AppDatabase::appDeletedFileDao() {
     return createOnFirstUse(m_appDeletedFileDao, *this);
+}
+
+TabPhotoDao& AppDatabase::tabPhotoDao() {
+    return createOnFirstUse(m_tabPhotoDao, *this);
 }
 
 Task<void> AppDatabase::close() {

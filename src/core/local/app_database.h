@@ -23,8 +23,9 @@ class TabDao;
 class UploadRecordDao;
 class AlbumUploadRecordDao;
 class AppDeletedFileDao;
+class TabPhotoDao;
 
-// The workspace database, "zorvek_workspace.sqlite" in the user's Documents folder, and the four
+// The workspace database, "zorvek_workspace.sqlite" in the user's Documents folder, and the
 // data access objects that are the only code running SQL against it.
 //
 // - One SQLite connection on one background worker: every operation is a Task resumed on the UI
@@ -68,6 +69,8 @@ public:
     UploadRecordDao& uploadRecordDao();
     AlbumUploadRecordDao& albumUploadRecordDao();
     AppDeletedFileDao& appDeletedFileDao();
+    // The writes across the tables of a tab's photos.
+    TabPhotoDao& tabPhotoDao();
 
     // Completes after every operation issued before it has run, then closes the connection.
     // Operations issued later fail; the database is not reopened.
@@ -78,6 +81,7 @@ private:
     friend class UploadRecordDao;
     friend class AlbumUploadRecordDao;
     friend class AppDeletedFileDao;
+    friend class TabPhotoDao;
 
     // Runs `job` with the open connection on the database worker, after every job issued before.
     template <typename F>
@@ -100,6 +104,7 @@ private:
     std::unique_ptr<UploadRecordDao> m_uploadRecordDao;
     std::unique_ptr<AlbumUploadRecordDao> m_albumUploadRecordDao;
     std::unique_ptr<AppDeletedFileDao> m_appDeletedFileDao;
+    std::unique_ptr<TabPhotoDao> m_tabPhotoDao;
 };
 
 } // namespace zorvek

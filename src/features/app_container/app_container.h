@@ -9,7 +9,9 @@
 #include "core/platform/data_protection.h"
 #include "core/platform/preferences_store.h"
 #include "core/platform/window_service.h"
-#include "features/uploader/controller/tab_upload_queue.h"
+#include "features/tab/controller/per_tab_controller.h"
+#include "features/tab/controller/per_tab_controller_map.h"
+#include "features/tab/controller/tab_upload_queue.h"
 #include "features/uploader/controller/upload_slot_coordinator.h"
 #include "features/uploader/controller/uploader_controller.h"
 #include "features/uploader/data/album_settings_source.h"
@@ -18,8 +20,6 @@
 #include "features/watcher/data/file_dialogs.h"
 #include "features/watcher/data/file_dialogs_relay.h"
 #include "features/watcher/data/folder_watch_source.h"
-#include "features/workspace/controller/per_tab_controller.h"
-#include "features/workspace/controller/per_tab_controller_map.h"
 #include "features/workspace/controller/tab_controller_disposer.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "core/async/sync_wait.h"
+#include "core/utils/file_access_error.h"
 #include "features/uploader/data/image_processor.h"
 #include "features/uploader/data/unsupported_image_format_exception.h"
-#include "features/watcher/data/file_access_error.h"
 #include "support/fake_image_work.h"
 #include "support/log_lines.h"
 #include "support/qt_printers.h"

@@ -248,9 +248,10 @@ TEST_F(UploaderControllerTest, ABatchIsOneChangeThatQueuesEachNewPhotoOnceAndKee
     EXPECT_EQ(paths, pathsOf({files[1], files[0], files[2], files[3]}));
     EXPECT_EQ(statuses(*queue), u"pppp"_s);
     EXPECT_EQ(coordinator.demand(tab1), 4);
-    EXPECT_EQ(log.messages(u"zorvek.UploaderController"_s)
-                  .count(u"tab=tab-1 enqueue skipped (already queued): \"p0.jpg\""_s),
-              1);
+    const QStringList lines = log.messages(u"zorvek.UploaderController"_s);
+    EXPECT_EQ(lines.count(u"tab=tab-1 enqueue: 3 photo(s), from \"p0.jpg\" to \"p3.jpg\""_s), 1)
+        << "one line for a batch";
+    EXPECT_EQ(lines.count(u"tab=tab-1 enqueue skipped (already queued): 2 photo(s)"_s), 1);
     EXPECT_EQ(before.tasks.size(), 1) << "a state handed out earlier does not change";
 
     queue->enqueueAll({files[2]});
@@ -407,7 +408,10 @@ TEST_F(UploaderControllerTest, AnAlbumSwitchDuringUploadsRebuildsTheQueueAndOldU
     QStringList ids;
     for (const UploadTask& task : queue->state().tasks)
         ids << task.id;
-    EXPECT_EQ(ids, pathsOf(files));
+    QStringList expected;
+    for (const QString& path : pathsOf(files))
+        expected << path + u"_g1"_s;
+    EXPECT_EQ(ids, expected) << "the path and the queue's generation";
     // The three waiting photos take the three slots the old uploads leave.
     EXPECT_EQ(statuses(*queue), u"uufdu"_s);
     EXPECT_EQ(queue->state().tasks.at(1).progress, 0.3);
@@ -554,6 +558,77 @@ TEST_F(UploaderControllerTest, ASuccessThatCannotBeRecordedFailsTheTask) {
     EXPECT_TRUE(log.messages(u"zorvek.UploaderController"_s)
                     .filter(u"task FAILED: \"a.jpg\" (album=album-1)"_s)
                     .size() == 1);
+}
+
+TEST_F(UploaderControllerTest, APhotoQueuedWithoutItsAlbumRecordGetsOneBeforeUploadingAndASuccess) {
+    // No "pending" row: the photo was queued before the tab's album was known, the process died
+    // between the watcher's two writes, or the store is older than the per-album records.
+    addTab(tab1, album1);
+    const DetectedFile file = photo(u"a.jpg"_s);
+    auto queue = make(tab1);
+    queue->enqueue(file);
+    ASSERT_TRUE(waitFor([&] { return uploader.calls.size() == 1; }));
+    const std::optional<AlbumUploadRecord> before = record(tab1, album1, file);
+    ASSERT_TRUE(before.has_value()) << "the record exists before the upload runs";
+    EXPECT_EQ(before->status, RecordStatus::pending);
+
+    uploader.succeed(file.path);
+    EXPECT_TRUE(waitForRecord(tab1, album1, file, RecordStatus::success));
+    EXPECT_EQ(statuses(*queue), u"d"_s);
+}
+
+TEST_F(UploaderControllerTest, AnUploadOfAnOlderGenerationNeverTouchesANewerTask) {
+    addTab(tab1, album1);
+    const DetectedFile file = photo(u"a.jpg"_s);
+    auto queue = make(tab1);
+    queue->enqueue(file);
+    ASSERT_TRUE(waitFor([&] { return uploader.calls.size() == 1; }));
+
+    // Two switches while it runs: the photo is sent to album-2 by the first new queue, and
+    // waits in the second one for album-3.
+    setAlbum(tab1, u"album-2"_s);
+    queue->reseedForAlbum(u"album-2"_s, {file}, true);
+    ASSERT_TRUE(waitFor([&] { return uploader.calls.size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return uploader.calls.back().albumId == u"album-2"_s; }));
+    const QString secondId = queue->state().tasks.at(0).id;
+    setAlbum(tab1, u"album-3"_s);
+    queue->reseedForAlbum(u"album-3"_s, {file}, false);
+    const QString thirdId = queue->state().tasks.at(0).id;
+    EXPECT_NE(thirdId, secondId) << "a task id names one queue generation";
+    EXPECT_EQ(statuses(*queue), u"p"_s);
+
+    uploader.call(file.path, u"album-2"_s).progress(0.5);
+    uploader.succeed(file.path, u"album-2"_s);
+    uploader.succeed(file.path, album1);
+    EXPECT_TRUE(waitForRecord(tab1, u"album-2"_s, file, RecordStatus::success));
+    EXPECT_TRUE(waitForRecord(tab1, album1, file, RecordStatus::success));
+    EXPECT_EQ(statuses(*queue), u"p"_s) << "not sent to album-3, so not done there";
+    EXPECT_EQ(queue->state().tasks.at(0).progress, 0.0);
+    EXPECT_FALSE(record(tab1, u"album-3"_s, file).has_value());
+}
+
+TEST_F(UploaderControllerTest, SwitchingAwayAndBackKeepsTheRunningUploadInsteadOfSendingItAgain) {
+    addTab(tab1, album1);
+    const DetectedFile file = photo(u"a.jpg"_s);
+    recordPending(tab1, album1, {file});
+    auto queue = make(tab1);
+    queue->enqueue(file);
+    ASSERT_TRUE(waitFor([&] { return uploader.calls.size() == 1; }));
+    const QString runningId = queue->state().tasks.at(0).id;
+
+    setAlbum(tab1, u"album-2"_s);
+    queue->reseedForAlbum(u"album-2"_s, {file}, false);
+    EXPECT_EQ(statuses(*queue), u"p"_s);
+    setAlbum(tab1, album1);
+    queue->reseedForAlbum(album1, {file}, true);
+    EXPECT_EQ(statuses(*queue), u"u"_s);
+    EXPECT_EQ(queue->state().tasks.at(0).id, runningId);
+    QTest::qWait(50);
+    EXPECT_EQ(uploader.calls.size(), 1u) << "the photo in flight is not queued again";
+
+    uploader.succeed(file.path);
+    ASSERT_TRUE(waitFor([&] { return statuses(*queue) == u"d"_s; }));
+    EXPECT_TRUE(waitForRecord(tab1, album1, file, RecordStatus::success));
 }
 
 } // namespace

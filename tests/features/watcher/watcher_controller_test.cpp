@@ -389,3 +389,83 @@ TEST_F(WatcherTest, ThreeHundredThumbnailsArrivingTogetherMakeOneStateUpdate) {
 
 } // namespace
 } // namespace zorvek::test
+
+namespace zorvek::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+TEST_F(WatcherTest, APhotoAlreadyUploadedIntoTheAlbumIsNotQueuedAgainByAPick) {
+    storeTab(album);
+    const QString uploaded = writeFile(u"uploaded.jpg"_s);
+    const QString fresh = writeFile(u"fresh.jpg"_s);
+    storePhoto(uploaded, 1, u"success"_s);
+    WatcherController& watcher = open();
+    await(watcher.startWatching());
+    ASSERT_TRUE(queue.enqueued.isEmpty());
+
+    dialogs.files =
+        QList<FileDialogs::ChosenFile>{{uploaded, u"uploaded.jpg"_s}, {fresh, u"fresh.jpg"_s}};
+    await(watcher.pickFiles());
+    EXPECT_EQ(queue.enqueued, QStringList({fresh}));
+    EXPECT_EQ(rows("album_upload_records", pathIs(uploaded) + " AND status = 'success'"), 1);
+
+    // Removed from the tab and chosen again: it comes back as uploaded, still not queued.
+    await(watcher.removeFile(uploaded));
+    dialogs.files = QList<FileDialogs::ChosenFile>{{uploaded, u"uploaded.jpg"_s}};
+    await(watcher.pickFiles());
+    const WatcherState& state = valueOf(watcher);
+    ASSERT_EQ(state.files.size(), 2);
+    EXPECT_EQ(state.files.front().path, uploaded);
+    EXPECT_EQ(state.files.front().status, FileStatus::done);
+    EXPECT_EQ(queue.enqueued, QStringList({fresh}));
+}
+
+// Start, stop and album switch issued while the tab is still being read from the store.
+TEST_F(WatcherTest, OperationsIssuedDuringTheRestoreTakeEffectAfterItInTheirOrder) {
+    struct Case {
+        const char* name;
+        QStringList operations;
+        bool started;
+        QString album;
+        int subscriptions; // live ones at the end
+    };
+    const QList<Case> cases{
+        {"start", {u"start"_s}, true, album, 1},
+        {"start, stop", {u"start"_s, u"stop"_s}, false, album, 0},
+        {"stop, start", {u"stop"_s, u"start"_s}, true, album, 1},
+        {"switch, start", {u"switch"_s, u"start"_s}, true, u"album-2"_s, 1},
+    };
+    const QString watched = folder(u"watched"_s);
+    storeTab(album, watched);
+    storePhoto(u"/old.jpg"_s, 1, u"pending"_s);
+    storePhoto(u"/new.jpg"_s, 2, u"pending"_s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        queue = RecordingUploadQueue();
+        WatcherController& watcher = create();
+        ASSERT_TRUE(watcher.state().isLoading());
+        std::vector<Task<void>> issued;
+        for (const QString& operation : c.operations) {
+            if (operation == u"start"_s)
+                issued.push_back(watcher.startWatching());
+            else if (operation == u"stop"_s)
+                issued.push_back(watcher.stopWatching());
+            else
+                issued.push_back(watcher.switchAlbum(u"album-2"_s));
+        }
+        for (Task<void>& task : issued)
+            await(std::move(task));
+        const WatcherState& state = valueOf(watcher);
+        EXPECT_EQ(state.isWatching, c.started);
+        EXPECT_EQ(state.files.size(), 2);
+        EXPECT_EQ(watcher.albumTarget(), c.album);
+        EXPECT_EQ(queue.enqueued, QStringList({u"/old.jpg"_s, u"/new.jpg"_s}))
+            << "the restored photos are queued by the start, oldest first";
+        EXPECT_EQ(static_cast<int>(watchSource.live().size()), c.subscriptions);
+        watcher.dispose();
+    }
+}
+
+} // namespace
+} // namespace zorvek::test

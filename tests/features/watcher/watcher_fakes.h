@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/task.h"
-#include "features/uploader/controller/tab_upload_queue.h"
+#include "features/tab/controller/tab_upload_queue.h"
 #include "features/watcher/data/file_dialogs.h"
 #include "features/watcher/data/folder_watch_source.h"
 

@@ -73,8 +73,8 @@ protected:
         await(database->tabDao().insertTab(std::move(row)));
     }
 
-    // Makes the tab's controller and waits until it has restored the tab.
-    WatcherController& open(const QString& id = tabId) {
+    // Makes the tab's controller, which starts restoring the tab.
+    WatcherController& create(const QString& id = tabId) {
         auto controller = std::make_shared<WatcherController>(
             id, WatcherController::Services{.database = *database,
                                             .thumbnails = *thumbnails,
@@ -83,8 +83,31 @@ protected:
                                             .folderWatch = watchSource,
                                             .dialogs = dialogs});
         m_controllers.push_back(controller);
-        await(controller->whenRestored());
         return *controller;
+    }
+
+    // Makes the tab's controller and waits until it has restored the tab.
+    WatcherController& open(const QString& id = tabId) {
+        WatcherController& controller = create(id);
+        await(controller.whenRestored());
+        return controller;
+    }
+
+    // A photo the store knows for the tab, with its record for `eventTarget` when given.
+    void storePhoto(const QString& path, qint64 detectedAt,
+                    const std::optional<QString>& albumStatus = std::nullopt,
+                    const QString& eventTarget = album) {
+        UploadRecordsCompanion record{.filePath = path,
+                                      .tabId = tabId,
+                                      .fileName = QFileInfo(path).fileName(),
+                                      .status = QStringLiteral("pending"),
+                                      .detectedAt = detectedAt};
+        await(database->uploadRecordDao().upsertRecord(std::move(record)));
+        if (albumStatus)
+            await(database->albumUploadRecordDao().ensurePendingBatch({{.filePath = path,
+                                                                        .tabId = tabId,
+                                                                        .eventTarget = eventTarget,
+                                                                        .status = *albumStatus}}));
     }
 
     // A photo file (or any file) under the photo folder; its bytes tell the fake image work what

@@ -10,9 +10,9 @@
 
 namespace zorvek {
 
-ForgotPasswordViewModel::ForgotPasswordViewModel(AppContainer& container, QObject* parent)
+ForgotPasswordViewModel::ForgotPasswordViewModel(AuthRepository& repository, QObject* parent)
     : QObject(parent)
-    , m_container(container) {}
+    , m_repository(repository) {}
 
 ForgotPasswordViewModel::~ForgotPasswordViewModel() = default;
 
@@ -33,7 +33,7 @@ Task<void> ForgotPasswordViewModel::_send(QString email) {
     const auto life = m_lifetime.flag();
     // The repository outlives this page (the container owns it), so the request may finish after
     // the page is gone; only `this` must not be touched then.
-    AuthRepository& repository = m_container.authRepository();
+    AuthRepository& repository = m_repository;
     QString failure;
     bool failed = false;
     try {

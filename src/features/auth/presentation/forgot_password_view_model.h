@@ -2,7 +2,6 @@
 
 #include "core/async/lifetime.h"
 #include "core/async/task.h"
-#include "features/app_container/app_container.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,6 +9,8 @@
 #include <QtQmlIntegration>
 
 namespace zorvek {
+
+class AuthRepository;
 
 // The state of one forgot-password page: whether its request runs, whether it succeeded, and
 // the banner text of a failure. Made with the page and gone with it; a request still running
@@ -25,7 +26,7 @@ class ForgotPasswordViewModel : public QObject {
     Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
 
 public:
-    explicit ForgotPasswordViewModel(AppContainer& container, QObject* parent = nullptr);
+    explicit ForgotPasswordViewModel(AuthRepository& repository, QObject* parent = nullptr);
     ~ForgotPasswordViewModel() override;
 
     bool busy() const { return m_busy; }
@@ -46,7 +47,7 @@ signals:
 private:
     Task<void> _send(QString email);
 
-    AppContainer& m_container;
+    AuthRepository& m_repository;
     bool m_busy = false;
     bool m_sent = false;
     QString m_errorText;

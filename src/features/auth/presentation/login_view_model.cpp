@@ -8,11 +8,11 @@
 
 namespace zorvek {
 
-LoginViewModel::LoginViewModel(AppContainer& container, QObject* parent)
+LoginViewModel::LoginViewModel(AuthController& auth, AuthRepository& repository, QObject* parent)
     : QObject(parent)
-    , m_container(container) {
-    connect(&m_container.authController(), &AuthController::stateChanged, this,
-            &LoginViewModel::onAuthStateChanged);
+    , m_auth(auth)
+    , m_repository(repository) {
+    connect(&m_auth, &AuthController::stateChanged, this, &LoginViewModel::onAuthStateChanged);
     onAuthStateChanged();
 }
 
@@ -23,13 +23,13 @@ void LoginViewModel::signIn(const QString& email, const QString& password) {
     // ends whatever the platform's input context still holds for the fields.
     QGuiApplication::inputMethod()->commit();
     // The task runs on by itself; every outcome ends in the auth state, which this model follows.
-    m_container.authController().signIn(email.trimmed(), password);
+    m_auth.signIn(email.trimmed(), password);
 }
 
 void LoginViewModel::openForgotPassword() {
     if (m_forgotPassword)
         return;
-    m_forgotPassword = new ForgotPasswordViewModel(m_container, this);
+    m_forgotPassword = new ForgotPasswordViewModel(m_repository, this);
     connect(m_forgotPassword, &ForgotPasswordViewModel::closeRequested, this,
             &LoginViewModel::closeForgotPassword);
     emit forgotPasswordChanged();
@@ -45,7 +45,7 @@ void LoginViewModel::closeForgotPassword() {
 }
 
 void LoginViewModel::onAuthStateChanged() {
-    const AuthController::State& state = m_container.authController().state();
+    const AuthController::State& state = m_auth.state();
     m_loading = state.isLoading();
     m_hasError = state.hasError();
     m_errorText = m_hasError ? friendlyError(state.error()) : QString();

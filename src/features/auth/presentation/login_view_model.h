@@ -1,6 +1,5 @@
 #pragma once
 
-#include "features/app_container/app_container.h"
 #include "features/auth/presentation/forgot_password_view_model.h"
 
 #include <QObject>
@@ -9,6 +8,9 @@
 #include <QtQmlIntegration>
 
 namespace zorvek {
+
+class AuthController;
+class AuthRepository;
 
 // What the login screen needs of AuthController: whether a sign-in runs, the banner text of a
 // failed one, and the email sign-in itself; and the forgot-password page while it is open. The
@@ -25,7 +27,7 @@ class LoginViewModel : public QObject {
                    forgotPasswordChanged)
 
 public:
-    explicit LoginViewModel(AppContainer& container, QObject* parent = nullptr);
+    LoginViewModel(AuthController& auth, AuthRepository& repository, QObject* parent = nullptr);
     ~LoginViewModel() override;
 
     bool loading() const { return m_loading; }
@@ -50,7 +52,8 @@ signals:
 private:
     void onAuthStateChanged();
 
-    AppContainer& m_container;
+    AuthController& m_auth;
+    AuthRepository& m_repository;
     QPointer<ForgotPasswordViewModel> m_forgotPassword;
     bool m_loading = false;
     bool m_hasError = false;

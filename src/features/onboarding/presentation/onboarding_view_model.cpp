@@ -1,7 +1,6 @@
 #include "features/onboarding/presentation/onboarding_view_model.h"
 
 #include "app/item_tree.h"
-#include "features/app_container/app_container.h"
 #include "features/onboarding/controller/onboarding_controller.h"
 
 #include <QQuickItem>
@@ -10,9 +9,9 @@
 
 namespace zorvek {
 
-OnboardingViewModel::OnboardingViewModel(AppContainer& container, QObject* parent)
+OnboardingViewModel::OnboardingViewModel(OnboardingController& controller, QObject* parent)
     : QObject(parent)
-    , m_controller(container.onboardingController()) {
+    , m_controller(controller) {
     connect(&m_controller, &OnboardingController::stateChanged, this,
             &OnboardingViewModel::stateChanged);
 }

@@ -11,7 +11,6 @@ class QQuickItem;
 
 namespace zorvek {
 
-class AppContainer;
 class OnboardingController;
 
 // What the tour overlay needs from the application's tour: whether it shows and at which step,
@@ -41,7 +40,7 @@ public:
     static constexpr double assumedCardHeight = 100;
     static constexpr double margin = 8;
 
-    explicit OnboardingViewModel(AppContainer& container, QObject* parent = nullptr);
+    explicit OnboardingViewModel(OnboardingController& controller, QObject* parent = nullptr);
 
     bool active() const;
     int stepIndex() const;

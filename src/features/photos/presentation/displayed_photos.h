@@ -1,7 +1,7 @@
 #pragma once
 
+#include "features/tab/data/detected_file.h"
 #include "features/uploader/data/models/upload_task.h"
-#include "features/watcher/data/detected_file.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "features/photos/presentation/file_size_reader.h"
+#include "features/tab/data/detected_file.h"
 #include "features/uploader/data/models/upload_task.h"
-#include "features/watcher/data/detected_file.h"
 
 #include <QAbstractListModel>
 #include <QHash>

@@ -75,8 +75,16 @@ Task<void> updateAlbumStatus(std::shared_ptr<UploadQueueShared> shared, QString 
                                                     .status = status,
                                                     .uploadedAt = uploadedAt,
                                                     .errorMessage = errorMessage};
-    auto write = shared->database.albumUploadRecordDao().updateStatus(update);
+    auto write = shared->database.albumUploadRecordDao().recordStatus(update);
     co_await std::move(write);
+}
+
+Task<void> ensureAlbumRecord(std::shared_ptr<UploadQueueShared> shared, QString path,
+                             QString albumId) {
+    const AlbumUploadRecordDao::Key key{
+        .filePath = path, .tabId = shared->tabId, .eventTarget = albumId};
+    auto ensure = shared->database.albumUploadRecordDao().ensurePending(key);
+    co_await std::move(ensure);
 }
 
 } // namespace zorvek::detail

@@ -44,7 +44,11 @@ QString limitText(const std::optional<int>& limit);
 Task<std::optional<int>> maxDimensionFor(std::shared_ptr<UploadQueueShared> shared,
                                          QString albumId);
 
-// Records an outcome in the photo's existing row for the album; never creates one.
+// Gives the photo its "pending" row for the album unless it has one, before its upload starts.
+Task<void> ensureAlbumRecord(std::shared_ptr<UploadQueueShared> shared, QString path,
+                             QString albumId);
+
+// Records an outcome in the photo's row for the album, creating the row if it is missing.
 Task<void> updateAlbumStatus(std::shared_ptr<UploadQueueShared> shared, QString path,
                              QString albumId, QString status, std::optional<QString> error);
 

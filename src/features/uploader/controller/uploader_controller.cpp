@@ -24,6 +24,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using detail::ensureAlbumRecord;
 using detail::limitText;
 using detail::maxDimensionFor;
 using detail::updateAlbumStatus;
@@ -109,18 +110,34 @@ void UploaderController::enqueueAll(const QList<DetectedFile>& photos) {
         return;
     const Log& log = m_shared->log;
     const qsizetype before = m_state.tasks.size();
+    // One line per photo for a single one; a batch (a tab's start, a drop's chunk) gets one line
+    // for what it queued and one for what it skipped, so starting a tab of tens of thousands of
+    // photos does not spend its time writing as many log lines.
+    const bool single = photos.size() == 1;
+    qsizetype skipped = 0;
     for (const DetectedFile& photo : photos) {
         // The index holds the photos added by this call too, so a photo listed twice gets one.
         if (m_index.holds(photo.path)) {
-            log.info(u"tab=%1 enqueue skipped (already queued): %2"_s.arg(tabId(),
-                                                                          quoted(photo.fileName)));
+            if (single)
+                log.info(u"tab=%1 enqueue skipped (already queued): %2"_s.arg(
+                    tabId(), quoted(photo.fileName)));
+            ++skipped;
             continue;
         }
-        log.info(u"tab=%1 enqueue: %2"_s.arg(tabId(), quoted(photo.fileName)));
+        if (single)
+            log.info(u"tab=%1 enqueue: %2"_s.arg(tabId(), quoted(photo.fileName)));
         _appendTask(UploadTask::waiting(
             u"%1_%2"_s.arg(photo.path, QString::number(m_shared->clock())), photo));
     }
-    if (m_state.tasks.size() == before)
+    const qsizetype added = m_state.tasks.size() - before;
+    if (!single && added > 0)
+        log.info(u"tab=%1 enqueue: %2 photo(s), from %3 to %4"_s.arg(
+            tabId(), QString::number(added), quoted(m_state.tasks.at(before).file.fileName),
+            quoted(m_state.tasks.constLast().file.fileName)));
+    if (!single && skipped > 0)
+        log.info(u"tab=%1 enqueue skipped (already queued): %2 photo(s)"_s.arg(
+            tabId(), QString::number(skipped)));
+    if (added == 0)
         return;
     _publish();
     _updateDemand();
@@ -193,11 +210,12 @@ void UploaderController::reseedForAlbum(const QString& albumId, const QList<Dete
         return;
     m_shared->log.info(
         u"tab=%1 reseed for album switch: %2 files"_s.arg(tabId(), QString::number(photos.size())));
+    const QString generation = QString::number(++m_generation);
     QList<UploadTask> tasks;
     tasks.reserve(photos.size());
     // The photo list is newest first; the queue starts the oldest first.
     for (auto photo = photos.crbegin(); photo != photos.crend(); ++photo) {
-        UploadTask task = UploadTask::waiting(photo->path, *photo);
+        UploadTask task = UploadTask::waiting(u"%1_g%2"_s.arg(photo->path, generation), *photo);
         task.progress = photo->uploadProgress;
         switch (photo->status) {
         case FileStatus::pending:
@@ -232,15 +250,13 @@ void UploaderController::resume() {
 
 std::optional<UploadTask> UploaderController::_runningFor(const QString& path,
                                                           const QString& albumId) const {
-    const std::optional<qsizetype> at = m_index.positionOf(path);
-    if (!at || m_state.tasks.at(*at).status != UploadStatus::uploading)
-        return std::nullopt;
-    const UploadTask& task = m_state.tasks.at(*at);
-    // An upload that has not read the album yet reads the new one from the tab's row.
-    const auto album = m_uploadAlbums.constFind(task.id);
-    if (album != m_uploadAlbums.cend() && *album != albumId)
-        return std::nullopt;
-    return task;
+    // At most one upload per granted slot: a handful.
+    for (const RunningUpload& running : m_running)
+        // One that has not read the album yet reads the new one from the tab's row.
+        if (running.task.file.path == path &&
+            (running.albumId.isEmpty() || running.albumId == albumId))
+            return running.task;
+    return std::nullopt;
 }
 
 void UploaderController::_onSlotGranted() {
@@ -266,6 +282,8 @@ void UploaderController::_patchTask(const UploadTask& task) {
 }
 
 bool UploaderController::_patched(const UploadTask& task) {
+    if (const auto running = m_running.find(task.id); running != m_running.end())
+        running->task = task;
     const std::optional<qsizetype> at = m_index.positionOf(task.file.path);
     if (!at || m_state.tasks.at(*at).id != task.id)
         return false;
@@ -295,6 +313,7 @@ Task<void> UploaderController::_upload(UploadTask task) {
     const QString name = quoted(task.file.fileName);
 
     shared->log.info(u"tab=%1 task start: %2"_s.arg(tab, name));
+    m_running.insert(task.id, RunningUpload{.task = task});
     _patchTask(task.copyWith({.status = UploadStatus::uploading}));
 
     QString albumId;
@@ -307,8 +326,11 @@ Task<void> UploaderController::_upload(UploadTask task) {
         if (albumId.isEmpty())
             throw GeneralError(u"No album selected for this tab yet."_s);
         if (!life->disposed())
-            m_uploadAlbums.insert(task.id, albumId);
+            m_running[task.id].albumId = albumId;
         const QString sectionId = row->sectionId.value_or(QString());
+        // Whatever queued the photo, its outcome has a row to go to before anything is sent.
+        auto ensure = ensureAlbumRecord(shared, task.file.path, albumId);
+        co_await std::move(ensure);
 
         auto readLimit = maxDimensionFor(shared, albumId);
         const std::optional<int> limit = co_await std::move(readLimit);
@@ -335,7 +357,7 @@ Task<void> UploaderController::_upload(UploadTask task) {
     }
 
     if (!life->disposed())
-        m_uploadAlbums.remove(task.id);
+        m_running.remove(task.id);
     if (!failure) {
         shared->slotCoordinator.release(tab);
         co_return;

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/async/task.h"
-#include "features/uploader/controller/tab_upload_queue.h"
+#include "features/tab/controller/per_tab_controller.h"
+#include "features/tab/controller/tab_upload_queue.h"
+#include "features/tab/data/detected_file.h"
 #include "features/uploader/controller/upload_task_index.h"
 #include "features/uploader/data/models/upload_queue_state.h"
-#include "features/watcher/data/detected_file.h"
-#include "features/workspace/controller/per_tab_controller.h"
 
 #include <QHash>
 #include <QList>
@@ -95,14 +95,24 @@ private:
     // That replacement without publishing; false when no task has that id.
     bool _patched(const UploadTask& task);
     void _markFailed(const UploadTask& task, const std::exception_ptr& error);
-    // The photo's running task, when its upload read `albumId` or has not read an album yet.
+    // The photo's running upload, when it read `albumId` or has not read an album yet.
     std::optional<UploadTask> _runningFor(const QString& path, const QString& albumId) const;
 
     std::shared_ptr<detail::UploadQueueShared> m_shared;
     UploadQueueState m_state;
     UploadTaskIndex m_index;
-    // The album each running upload read, by task id: a reseed for that album keeps the task.
-    QHash<QString, QString> m_uploadAlbums;
+    // An upload that runs now: its task as last published (kept also once a reseed or a removal
+    // took it off the queue) and the album it read, "" until it has read one.
+    struct RunningUpload {
+        UploadTask task;
+        QString albumId;
+    };
+    // By task id. A reseed for the album an upload read puts its task back instead of queuing the
+    // photo a second time.
+    QHash<QString, RunningUpload> m_running;
+    // Counts the queue's generations (one per reseed): a reseeded task's id names its generation,
+    // so an upload of an older one never finds a newer task.
+    quint64 m_generation = 0;
     // A reseed on a stopped tab holds its waiting tasks back (no demand) until resume().
     bool m_held = false;
 };

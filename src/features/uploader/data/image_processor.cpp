@@ -1,12 +1,9 @@
 #include "features/uploader/data/image_processor.h"
 
 #include "core/async/completer.h"
-#include "core/async/worker_pool.h"
+#include "core/imaging/tab_image_job_runner.h"
 #include "core/logging/log.h"
 #include "features/uploader/data/unsupported_image_format_exception.h"
-#include "features/watcher/data/file_io.h"
-#include "features/watcher/data/image_worker_pool.h"
-#include "features/watcher/data/tab_job_queue.h"
 
 #include <QThread>
 
@@ -93,65 +90,48 @@ std::optional<QByteArray> resizeOnWorker(ImageWork& work, const Log& log, int in
     return std::move(steps.jpeg);
 }
 
+void failShutDown(ResizeJob& job) {
+    job.completion.completeError(std::make_exception_ptr(
+        std::runtime_error("The image processor shut down before \"" +
+                           job.photo.fileName.toStdString() + "\" was processed")));
+}
+
 } // namespace
 
-struct ImageProcessor::Core : std::enable_shared_from_this<Core> {
+struct ImageProcessor::Core {
     Core(ImageWorkFactory factory, int count)
-        : workerCount(count)
-        , workers(u"image-processor"_s, count, std::move(factory), log) {}
+        : jobs(u"image-processor"_s, count, std::move(factory), log) {}
 
     const Log log{u"ImageProcessor"};
-    const int workerCount;
-
-    TabJobQueue<ResizeJob> queues;
-    int running = 0;
-    bool disposed = false;
-
-    // Reads the photos, so that the UI thread never waits for the disk.
-    WorkerPool io{u"image-processor-io"_s, 1};
-    ImageWorkerPool workers;
-
-    void pump() {
-        while (!disposed && running < workerCount) {
-            std::optional<ResizeJob> job = queues.takeNext();
-            if (!job)
-                return;
-            ++running;
-            runJob(shared_from_this(), std::move(*job));
-        }
-    }
-
-    // Plain functions build the worker tasks outside any co_await expression: g++ 12 mishandles
-    // init-captures that move a coroutine's locals inside one (the local is freed twice).
-    Task<QByteArray> read(const QString& path) {
-        return io.run([path] { return readWholeFile(path); });
-    }
+    TabImageJobRunner jobs;
 
     Task<std::optional<QByteArray>> resize(const QString& name, QByteArray bytes, int limit) {
-        return workers.run(
+        return jobs.runOnWorker(
             [log = log, name, bytes = std::move(bytes), limit](ImageWork& work, int index) {
                 return resizeOnWorker(work, log, index, name, bytes, limit);
             });
     }
 
-    static Task<void> runJob(std::shared_ptr<Core> core, ResizeJob job) {
+    // A running job keeps the processor's state alive; a waiting one does not.
+    static Task<void> runJob(std::weak_ptr<Core> weak, std::shared_ptr<ResizeJob> job) {
+        const std::shared_ptr<Core> core = weak.lock();
+        if (!core) {
+            failShutDown(*job);
+            co_return;
+        }
         try {
-            Task<QByteArray> reading = core->read(job.photo.path);
+            Task<QByteArray> reading = core->jobs.readFile(job->photo.path);
             QByteArray bytes = co_await std::move(reading);
-            Task<void> ready = core->workers.ready();
-            co_await std::move(ready);
             Task<std::optional<QByteArray>> resizing =
-                core->resize(job.photo.fileName, std::move(bytes), job.limit);
+                core->resize(job->photo.fileName, std::move(bytes), job->limit);
             std::optional<QByteArray> reply = co_await std::move(resizing);
             if (reply)
-                job.completion.complete(ProcessedImage{std::move(*reply)});
+                job->completion.complete(ProcessedImage{std::move(*reply)});
             else
-                job.completion.complete(std::nullopt);
+                job->completion.complete(std::nullopt);
         } catch (...) {
-            job.completion.completeError(std::current_exception());
+            job->completion.completeError(std::current_exception());
         }
-        --core->running;
-        core->pump();
     }
 };
 
@@ -163,15 +143,11 @@ ImageProcessor::ImageProcessor(ImageWorkFactory factory, std::optional<int> work
 }
 
 ImageProcessor::~ImageProcessor() {
-    m_core->disposed = true;
-    for (ResizeJob& job : m_core->queues.takeAll())
-        job.completion.completeError(std::make_exception_ptr(
-            std::runtime_error("The image processor shut down before \"" +
-                               job.photo.fileName.toStdString() + "\" was processed")));
+    m_core->jobs.close();
 }
 
 int ImageProcessor::workerCount() const noexcept {
-    return m_core->workerCount;
+    return m_core->jobs.workerCount();
 }
 
 int ImageProcessor::defaultWorkerCount() {
@@ -200,13 +176,11 @@ Task<std::optional<ProcessedImage>> ImageProcessor::process(QString tabId, Detec
 
     // Only the queue keeps the completer itself; this frame waits on its state, so a job that is
     // dropped unanswered still wakes it.
-    Task<std::optional<ProcessedImage>> result;
-    {
-        ResizeJob job{.photo = std::move(photo), .limit = *limit};
-        result = job.completion.future();
-        m_core->queues.push(tabId, std::move(job));
-    }
-    m_core->pump();
+    auto job = std::make_shared<ResizeJob>(ResizeJob{.photo = std::move(photo), .limit = *limit});
+    Task<std::optional<ProcessedImage>> result = job->completion.future();
+    const std::weak_ptr<Core> weak = m_core;
+    m_core->jobs.submit(tabId, {.run = [weak, job] { return Core::runJob(weak, job); },
+                                .drop = [job] { failShutDown(*job); }});
     // `this` is not touched after this point: the processor may be gone when the result comes.
     co_return co_await std::move(result);
 }

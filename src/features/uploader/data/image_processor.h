@@ -2,8 +2,8 @@
 
 #include "core/async/task.h"
 #include "core/imaging/image_work.h"
+#include "features/tab/data/detected_file.h"
 #include "features/uploader/data/processed_image.h"
-#include "features/watcher/data/detected_file.h"
 
 #include <QString>
 

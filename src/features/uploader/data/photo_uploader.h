@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/async/task.h"
+#include "features/tab/data/detected_file.h"
 #include "features/uploader/data/upload_progress.h"
-#include "features/watcher/data/detected_file.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "features/uploader/data/s3_upload_service.h"
 
 #include "core/s3/s3_client.h"
+#include "core/utils/file_io.h"
 #include "core/utils/general_error.h"
-#include "features/watcher/data/file_io.h"
 
 #include <QElapsedTimer>
 

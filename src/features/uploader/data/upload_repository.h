@@ -1,12 +1,12 @@
 #pragma once
 
+#include "core/async/keyed_async_mutex.h"
 #include "core/async/task.h"
 #include "core/constants/api_constants.h"
 #include "core/logging/log.h"
-#include "features/uploader/data/keyed_async_mutex.h"
+#include "features/tab/data/detected_file.h"
 #include "features/uploader/data/photo_uploader.h"
 #include "features/uploader/data/upload_progress.h"
-#include "features/watcher/data/detected_file.h"
 
 #include <QLatin1StringView>
 #include <QString>

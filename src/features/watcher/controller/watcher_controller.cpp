@@ -1,18 +1,9 @@
 #include "features/watcher/controller/watcher_controller.h"
 
 #include "core/async/timer_awaiter.h"
-#include "core/local/album_upload_record_dao.h"
-#include "core/local/album_upload_records_companion.h"
-#include "core/local/app_database.h"
-#include "core/local/app_deleted_file_dao.h"
-#include "core/local/record_status.h"
-#include "core/local/tab_dao.h"
-#include "core/local/tabs_companion.h"
-#include "core/local/upload_record_dao.h"
-#include "core/local/upload_records_companion.h"
 #include "core/logging/log.h"
 #include "core/utils/file_utils.h"
-#include "features/uploader/controller/tab_upload_queue.h"
+#include "features/tab/controller/tab_upload_queue.h"
 #include "features/watcher/data/file_dialogs.h"
 #include "features/watcher/data/folder_image_search.h"
 #include "features/watcher/data/folder_listing.h"
@@ -24,10 +15,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cstddef>
 #include <exception>
 #include <utility>
-#include <vector>
 
 namespace zorvek {
 
@@ -52,14 +41,6 @@ QString errorText(std::exception_ptr error) {
     return AsyncError::from(std::move(error)).message;
 }
 
-UploadRecordsCompanion pendingRecordOf(const DetectedFile& photo, const QString& tabId) {
-    return UploadRecordsCompanion{.filePath = photo.path,
-                                  .tabId = tabId,
-                                  .fileName = photo.fileName,
-                                  .status = RecordStatus::pending,
-                                  .detectedAt = photo.detectedAt.toMSecsSinceEpoch()};
-}
-
 QSet<QString> pathsOf(const QList<DetectedFile>& files) {
     QSet<QString> paths;
     paths.reserve(files.size());
@@ -72,15 +53,15 @@ QSet<QString> pathsOf(const QList<DetectedFile>& files) {
 
 WatcherController::WatcherController(QString tabId, Services services, QObject* parent)
     : PerTabController(std::move(tabId), parent)
-    , m_database(services.database)
-    , m_thumbnails(services.thumbnails)
-    , m_imports(services.imports)
     , m_uploadQueue(services.uploadQueue)
-    , m_folderWatch(services.folderWatch)
-    , m_dialogs(services.dialogs) {
-    m_flushTimer.setSingleShot(true);
-    m_flushTimer.setInterval(thumbnailFlushMs);
-    connect(&m_flushTimer, &QTimer::timeout, this, &WatcherController::_flushThumbnails);
+    , m_thumbnailService(services.thumbnails)
+    , m_imports(services.imports)
+    , m_dialogs(services.dialogs)
+    , m_store(this->tabId(), services.database, services.uploadQueue, *this, lifetime())
+    , m_thumbnails(
+          this->tabId(), services.thumbnails, lifetime(),
+          [this](const QHash<QString, QString>& thumbnails) { _applyThumbnails(thumbnails); })
+    , m_folder(services.folderWatch, lifetime()) {
     // The dispose steps (onDispose) are in place before the restore first waits, so a tab closed
     // while it is restored is cleaned up as well.
     _restore().detach();
@@ -93,9 +74,8 @@ WatcherController::~WatcherController() {
 }
 
 void WatcherController::onDispose() {
-    _cancelSubscription().detach();
-    m_flushTimer.stop();
-    m_thumbnails.cancelTab(tabId());
+    m_folder.stop().detach();
+    m_thumbnails.cancel();
     m_imports.cancelTab(tabId());
     m_restored.complete();
 }
@@ -105,20 +85,30 @@ Task<void> WatcherController::whenRestored() {
     co_await restored.wait();
 }
 
-DetectedFileChanges
-WatcherController::_statusFromString(const std::optional<QString>& albumStatus) {
-    if (albumStatus == RecordStatus::success)
-        return {.status = FileStatus::done, .uploadProgress = 1.0};
-    if (albumStatus == RecordStatus::failed)
-        return {.status = FileStatus::failed, .uploadProgress = 0.0};
-    return {.status = FileStatus::pending, .uploadProgress = 0.0};
-}
-
 // --- state ---------------------------------------------------------------------------------------
 
 WatcherState WatcherController::_current() const {
     const WatcherState* value = m_state.value();
     return value ? *value : WatcherState{};
+}
+
+WatcherState WatcherController::_takeCurrent() {
+    std::optional<WatcherState> value = std::exchange(m_state, State::loading()).takeValue();
+    return value ? std::move(*value) : WatcherState{};
+}
+
+std::optional<qsizetype> WatcherController::_positionOf(const QString& path) const {
+    const auto found = m_listedPaths.constFind(path);
+    if (found == m_listedPaths.cend() || !_hasValue())
+        return std::nullopt;
+    return m_state.value()->files.size() - 1 - *found;
+}
+
+void WatcherController::_indexList(const QList<DetectedFile>& files) {
+    m_listedPaths.clear();
+    m_listedPaths.reserve(files.size());
+    for (qsizetype i = 0; i < files.size(); ++i)
+        m_listedPaths.insert(files.at(i).path, files.size() - 1 - i);
 }
 
 void WatcherController::_publish(WatcherState next) {
@@ -131,15 +121,17 @@ void WatcherController::_setState(State next) {
 }
 
 void WatcherController::_dropFromList(const QString& path) {
-    if (!_hasValue())
+    const std::optional<qsizetype> at = _positionOf(path);
+    if (!at)
         return;
-    WatcherState next = _current();
-    const auto removed =
-        next.files.removeIf([&](const DetectedFile& file) { return file.path == path; });
-    if (removed > 0) {
-        m_listedPaths.remove(path);
-        _publish(std::move(next));
-    }
+    const qsizetype removed = m_listedPaths.take(path);
+    // The photos after it (older ones) keep their positions from the end; the newer ones move.
+    for (auto entry = m_listedPaths.begin(); entry != m_listedPaths.end(); ++entry)
+        if (*entry > removed)
+            --*entry;
+    WatcherState next = _takeCurrent();
+    next.files.removeAt(*at);
+    _publish(std::move(next));
 }
 
 DetectedFile WatcherController::_newPhoto(const QString& path, const QString& fileName) {
@@ -152,69 +144,22 @@ DetectedFile WatcherController::_newPhoto(const QString& path, const QString& fi
 
 // --- restore -------------------------------------------------------------------------------------
 
+Task<KeyedAsyncMutex::Guard> WatcherController::_transitionTurn() {
+    return m_transitions.lock(QString());
+}
+
 Task<void> WatcherController::_restore() {
     const auto life = lifetime();
     const QString tab = tabId();
-    std::optional<QString> storedFolder;
-    QList<DetectedFile> files;
-    QList<DetectedFile> failed;
-    int chunks = 0;
+    // Free at creation, so the restore holds it before anything else can ask.
+    auto locking = _transitionTurn();
+    const KeyedAsyncMutex::Guard turn = co_await std::move(locking);
+    std::optional<StoredTab> stored;
     try {
-        auto readRemoved = m_database.appDeletedFileDao().getDeletedPaths(tab);
-        const QSet<QString> removed = co_await std::move(readRemoved);
-        if (life->disposed())
+        auto reading = m_store.restore();
+        stored = co_await std::move(reading);
+        if (life->disposed() || !stored)
             co_return;
-        m_removedPaths.unite(removed);
-
-        auto readTab = m_database.tabDao().getTabById(tab);
-        const std::optional<Tab> row = co_await std::move(readTab);
-        if (life->disposed())
-            co_return;
-        m_albumTarget = row && row->eventTarget ? *row->eventTarget : QString();
-        storedFolder = row ? row->watchedFolder : std::nullopt;
-        const QString album = m_albumTarget;
-
-        auto readRecords = m_database.uploadRecordDao().getRecordsByTab(tab);
-        const std::vector<UploadRecord> records = co_await std::move(readRecords);
-        if (life->disposed())
-            co_return;
-
-        QHash<QString, QString> albumStatus;
-        if (!album.isEmpty()) {
-            auto readAlbum = m_database.albumUploadRecordDao().getRecordsByTabAndEvent(tab, album);
-            const std::vector<AlbumUploadRecord> albumRecords = co_await std::move(readAlbum);
-            if (life->disposed())
-                co_return;
-            albumStatus.reserve(static_cast<qsizetype>(albumRecords.size()));
-            for (const AlbumUploadRecord& record : albumRecords)
-                albumStatus.insert(record.filePath, record.status);
-        }
-
-        files.reserve(static_cast<qsizetype>(records.size()));
-        const std::size_t chunk = restoreChunk;
-        for (std::size_t start = 0; start < records.size(); start += chunk) {
-            if (start > 0) {
-                co_await yieldToEventLoop();
-                if (life->disposed())
-                    co_return;
-            }
-            ++chunks;
-            const std::size_t end = std::min(start + chunk, records.size());
-            for (std::size_t i = start; i < end; ++i) {
-                const UploadRecord& record = records[i];
-                const auto found = albumStatus.constFind(record.filePath);
-                const DetectedFile photo{
-                    .path = record.filePath,
-                    .fileName = record.fileName,
-                    .detectedAt = record.detectedAt
-                                      ? QDateTime::fromMSecsSinceEpoch(*record.detectedAt)
-                                      : QDateTime::currentDateTime()};
-                files.append(photo.copyWith(_statusFromString(
-                    found == albumStatus.cend() ? std::nullopt : std::optional(*found))));
-                if (files.back().status == FileStatus::failed)
-                    failed.append(files.back());
-            }
-        }
     } catch (...) {
         if (life->disposed())
             co_return;
@@ -233,154 +178,77 @@ Task<void> WatcherController::_restore() {
     WatcherState next;
     if (const WatcherState* early = m_state.value()) {
         next = *early;
-        const QSet<QString> restored = pathsOf(files);
+        const QSet<QString> restored = pathsOf(stored->files);
         next.files.removeIf([&](const DetectedFile& file) { return restored.contains(file.path); });
-        next.files.append(files);
+        next.files.append(stored->files);
         if (!next.watchedFolder)
-            next.watchedFolder = storedFolder;
+            next.watchedFolder = stored->watchedFolder;
     } else {
-        next = WatcherState{.watchedFolder = storedFolder, .files = files};
+        next = WatcherState{.watchedFolder = stored->watchedFolder, .files = stored->files};
     }
-    m_listedPaths = pathsOf(next.files);
+    _indexList(next.files);
     _publish(std::move(next));
     m_restored.complete();
-    watcherLog().info(
-        u"restored %1 photo(s) of tab %2 in %3 chunk(s)"_s.arg(files.size()).arg(tab).arg(chunks));
-    if (!failed.isEmpty())
-        m_uploadQueue.restoreFailed(failed);
+    watcherLog().info(u"restored %1 photo(s) of tab %2 in %3 chunk(s)"_s.arg(stored->files.size())
+                          .arg(tab)
+                          .arg(stored->chunks));
+    if (!stored->failed.isEmpty())
+        m_uploadQueue.restoreFailed(stored->failed);
 
     QStringList paths;
-    paths.reserve(files.size());
-    for (const DetectedFile& file : files)
+    paths.reserve(stored->files.size());
+    for (const DetectedFile& file : stored->files)
         paths.append(file.path);
-    _scheduleThumbnailsInBackground(std::move(paths)).detach();
+    m_thumbnails.requestInBackground(std::move(paths));
 }
 
-// --- thumbnails ----------------------------------------------------------------------------------
+// --- thumbnails and the list ---------------------------------------------------------------------
 
-Task<void> WatcherController::_scheduleThumbnailsInBackground(QStringList paths) {
-    const auto life = lifetime();
-    for (qsizetype start = 0; start < paths.size(); start += thumbnailChunk) {
-        if (start > 0)
-            co_await yieldToEventLoop();
-        if (life->disposed())
-            co_return;
-        const qsizetype end = std::min(start + thumbnailChunk, paths.size());
-        for (qsizetype i = start; i < end; ++i)
-            _scheduleThumbnail(paths.at(i)).detach();
-    }
-}
-
-Task<void> WatcherController::_scheduleThumbnail(QString path) {
-    const auto life = lifetime();
-    auto asking = m_thumbnails.getOrCreate(tabId(), path);
-    const std::optional<QString> thumbnail = co_await std::move(asking);
-    if (life->disposed() || !thumbnail)
-        co_return;
-    m_pendingThumbnails.insert(path, *thumbnail);
-    if (!m_flushTimer.isActive())
-        m_flushTimer.start();
-}
-
-void WatcherController::_flushThumbnails() {
-    if (isDisposed() || m_pendingThumbnails.isEmpty())
-        return;
-    const QHash<QString, QString> results = std::exchange(m_pendingThumbnails, {});
+void WatcherController::_applyThumbnails(const QHash<QString, QString>& thumbnails) {
     if (!_hasValue())
         return;
-    WatcherState next = _current();
-    bool changed = false;
-    for (DetectedFile& file : next.files) {
-        const auto found = results.constFind(file.path);
-        if (found == results.cend())
-            continue;
-        file = file.copyWith({.thumbnailPath = *found});
-        changed = true;
+    QList<qsizetype> positions;
+    for (auto result = thumbnails.cbegin(); result != thumbnails.cend(); ++result)
+        if (const std::optional<qsizetype> at = _positionOf(result.key()))
+            positions.append(*at);
+    if (positions.isEmpty())
+        return;
+    WatcherState next = _takeCurrent();
+    for (const qsizetype at : positions) {
+        DetectedFile& file = next.files[at];
+        file = file.copyWith({.thumbnailPath = thumbnails.value(file.path)});
     }
-    if (changed)
-        _publish(std::move(next));
+    _publish(std::move(next));
+}
+
+void WatcherController::listNewest(const QList<DetectedFile>& photos) {
+    // Compared with the list right before publishing: a watch event may have added one of the
+    // photos meanwhile, and a path stays unique in the list.
+    QList<const DetectedFile*> added;
+    for (const DetectedFile& photo : photos)
+        if (!m_listedPaths.contains(photo.path))
+            added.append(&photo);
+    if (added.isEmpty())
+        return;
+    const auto life = lifetime();
+    WatcherState next = _takeCurrent();
+    // One in front of the other, so the batch's last photo comes first; QList keeps room at its
+    // front, so this costs the batch, not the list.
+    for (const DetectedFile* photo : added) {
+        if (m_listedPaths.contains(photo->path))
+            continue;
+        m_listedPaths.insert(photo->path, next.files.size());
+        next.files.prepend(*photo);
+    }
+    _publish(std::move(next));
+    // Whoever observes the state may have closed the tab.
+    if (life->disposed())
+        return;
+    for (const DetectedFile* photo : added)
+        m_thumbnails.request(photo->path);
 }
 
 // --- adding photos -------------------------------------------------------------------------------
-
-Task<void> WatcherController::_persistAndEnqueue(DetectedFile photo) {
-    const auto life = lifetime();
-    const QString tab = tabId();
-    UploadRecordsCompanion record = pendingRecordOf(photo, tab);
-    auto write = m_database.uploadRecordDao().upsertRecord(std::move(record));
-    co_await std::move(write);
-    if (life->disposed())
-        co_return;
-
-    // The list is checked right before publishing: two events for one path add it once.
-    if (!m_listedPaths.contains(photo.path)) {
-        WatcherState next = _current();
-        next.files.prepend(photo);
-        m_listedPaths.insert(photo.path);
-        _publish(std::move(next));
-        // Whoever observes the state may have closed the tab.
-        if (life->disposed())
-            co_return;
-        _scheduleThumbnail(photo.path).detach();
-    }
-
-    const QString album = m_albumTarget;
-    if (album.isEmpty())
-        co_return;
-    auto ensure = m_database.albumUploadRecordDao().ensurePending(
-        {.filePath = photo.path, .tabId = tab, .eventTarget = album});
-    co_await std::move(ensure);
-    if (life->disposed())
-        co_return;
-    if (_current().isWatching)
-        m_uploadQueue.enqueue(photo);
-}
-
-Task<void> WatcherController::_persistAndEnqueueBatch(QList<DetectedFile> photos) {
-    const auto life = lifetime();
-    const QString tab = tabId();
-    std::vector<UploadRecordsCompanion> records;
-    records.reserve(static_cast<std::size_t>(photos.size()));
-    for (const DetectedFile& photo : photos)
-        records.push_back(pendingRecordOf(photo, tab));
-    auto write = m_database.uploadRecordDao().upsertRecords(std::move(records));
-    co_await std::move(write);
-    if (life->disposed())
-        co_return;
-
-    // The caller compared the batch with the list before its import began; a watch event may
-    // have added one of the photos since, and a path stays unique in the list.
-    WatcherState next = _current();
-    QList<DetectedFile> files;
-    files.reserve(photos.size() + next.files.size());
-    for (auto photo = photos.crbegin(); photo != photos.crend(); ++photo) {
-        if (m_listedPaths.contains(photo->path))
-            continue;
-        m_listedPaths.insert(photo->path);
-        files.append(*photo);
-    }
-    files.append(next.files);
-    next.files = std::move(files);
-    _publish(std::move(next));
-    if (life->disposed())
-        co_return;
-    for (const DetectedFile& photo : photos)
-        _scheduleThumbnail(photo.path).detach();
-
-    const QString album = m_albumTarget;
-    if (album.isEmpty())
-        co_return;
-    std::vector<AlbumUploadRecordsCompanion> pending;
-    pending.reserve(static_cast<std::size_t>(photos.size()));
-    for (const DetectedFile& photo : photos)
-        pending.push_back(AlbumUploadRecordsCompanion::insert(photo.path, tab, album));
-    auto ensure = m_database.albumUploadRecordDao().ensurePendingBatch(std::move(pending));
-    co_await std::move(ensure);
-    if (life->disposed())
-        co_return;
-    if (_current().isWatching)
-        m_uploadQueue.enqueueAll(photos);
-}
 
 Task<void> WatcherController::addDroppedFiles(QStringList paths) {
     const auto life = lifetime();
@@ -416,8 +284,7 @@ Task<void> WatcherController::addDroppedFiles(QStringList paths) {
         const qsizetype end = std::min(start + dropChunk, candidates.size());
         for (qsizetype i = start; i < end; ++i) {
             const QString& path = candidates.at(i);
-            if (m_listedPaths.contains(path) || m_removedPaths.contains(path) ||
-                seen.contains(path))
+            if (m_listedPaths.contains(path) || m_store.isRemoved(path) || seen.contains(path))
                 continue;
             seen.insert(path);
             photos.append(_newPhoto(path, FileUtils::fileName(path)));
@@ -426,7 +293,7 @@ Task<void> WatcherController::addDroppedFiles(QStringList paths) {
             // The scheduler never runs this work after the controller is gone: disposal (also
             // from the destructor) cancels the tab's waiting chunks.
             auto done = m_imports.runChunk(
-                tabId(), [this, photos] { return _persistAndEnqueueBatch(photos); });
+                tabId(), [this, photos] { return m_store.persistAndEnqueue(photos); });
             co_await std::move(done);
             if (superseded())
                 co_return;
@@ -443,7 +310,7 @@ Task<void> WatcherController::pickFiles() {
         co_return;
     // An explicit choice: a photo the user removed earlier comes back.
     for (const FileDialogs::ChosenFile& file : *chosen) {
-        auto adding = _persistAndEnqueue(_newPhoto(file.path, file.name));
+        auto adding = m_store.persistAndEnqueue({_newPhoto(file.path, file.name)});
         co_await std::move(adding);
         if (life->disposed())
             co_return;
@@ -454,59 +321,44 @@ Task<void> WatcherController::pickFiles() {
 
 Task<void> WatcherController::removeFile(QString path) {
     const auto life = lifetime();
-    const QString tab = tabId();
-    // Known as removed from the start, so an import running meanwhile does not add it again.
-    m_removedPaths.insert(path);
-    auto deleting = m_database.uploadRecordDao().deleteRecord(path, tab);
-    co_await std::move(deleting);
+    auto removing = m_store.removePhoto(path);
+    co_await std::move(removing);
     if (life->disposed())
         co_return;
-    auto marking = m_database.appDeletedFileDao().addDeletedFile(path, tab);
-    co_await std::move(marking);
-    if (life->disposed())
-        co_return;
-    auto thumbnail = m_thumbnails.deleteThumbnail(path);
+    auto thumbnail = m_thumbnailService.deleteThumbnail(path);
     co_await std::move(thumbnail);
     if (life->disposed())
         co_return;
-    m_pendingThumbnails.remove(path);
+    m_thumbnails.forget(path);
     _dropFromList(path);
 }
 
 Task<void> WatcherController::switchAlbum(QString eventTarget) {
     const auto life = lifetime();
-    m_albumTarget = eventTarget;
-    if (!_hasValue())
+    auto locking = _transitionTurn();
+    const KeyedAsyncMutex::Guard turn = co_await std::move(locking);
+    if (life->disposed())
         co_return;
-    // A newer switch owns the outcome; this one stops at its next wait.
-    const auto overtaken = [&] { return life->disposed() || m_albumTarget != eventTarget; };
-    const QString tab = tabId();
-    QHash<QString, QString> albumStatus;
-    if (!eventTarget.isEmpty()) {
-        // One transaction of INSERT OR IGNORE: the same outcome as one ensurePending per photo,
-        // without a round trip per photo on a tab of tens of thousands.
-        std::vector<AlbumUploadRecordsCompanion> pending;
-        const WatcherState before = _current();
-        pending.reserve(static_cast<std::size_t>(before.files.size()));
-        for (const DetectedFile& file : before.files)
-            pending.push_back(AlbumUploadRecordsCompanion::insert(file.path, tab, eventTarget));
-        auto ensure = m_database.albumUploadRecordDao().ensurePendingBatch(std::move(pending));
-        co_await std::move(ensure);
-        if (overtaken())
-            co_return;
-        auto read = m_database.albumUploadRecordDao().getRecordsByTabAndEvent(tab, eventTarget);
-        const std::vector<AlbumUploadRecord> records = co_await std::move(read);
-        if (overtaken())
-            co_return;
-        albumStatus.reserve(static_cast<qsizetype>(records.size()));
-        for (const AlbumUploadRecord& record : records)
-            albumStatus.insert(record.filePath, record.status);
+    if (!_hasValue()) {
+        m_store.setAlbumTarget(eventTarget);
+        co_return;
     }
-    WatcherState next = _current();
+    // A newer switch owns the outcome; this one stops at its next wait.
+    const auto overtaken = [&] { return life->disposed() || albumTarget() != eventTarget; };
+    const QList<DetectedFile> listed = _current().files;
+    QStringList paths;
+    paths.reserve(listed.size());
+    for (const DetectedFile& file : listed)
+        paths.append(file.path);
+    auto switching = m_store.switchAlbum(eventTarget, std::move(paths));
+    const QHash<QString, QString> albumStatus = co_await std::move(switching);
+    if (overtaken())
+        co_return;
+    WatcherState next = _takeCurrent();
     for (DetectedFile& file : next.files) {
         const auto found = albumStatus.constFind(file.path);
-        file = file.copyWith(
-            _statusFromString(found == albumStatus.cend() ? std::nullopt : std::optional(*found)));
+        file = file.copyWith(statusFromAlbumRecord(
+            found == albumStatus.cend() ? std::nullopt : std::optional(*found)));
     }
     const QList<DetectedFile> files = next.files;
     const bool started = next.isWatching;
@@ -527,22 +379,35 @@ Task<void> WatcherController::selectFolder() {
     const std::optional<QString> folder = co_await std::move(picking);
     if (life->disposed() || !folder)
         co_return;
-    TabsCompanion row{.tabId = tabId(), .watchedFolder = *folder};
-    auto storing = m_database.tabDao().updateTab(std::move(row));
+    auto setting = setWatchedFolder(*folder);
+    co_await std::move(setting);
+}
+
+Task<void> WatcherController::setWatchedFolder(QString folder) {
+    const auto life = lifetime();
+    auto locking = _transitionTurn();
+    const KeyedAsyncMutex::Guard turn = co_await std::move(locking);
+    if (life->disposed())
+        co_return;
+    auto storing = m_store.storeWatchedFolder(folder);
     co_await std::move(storing);
     if (life->disposed())
         co_return;
-    _publish(_current().copyWith({.watchedFolder = *folder}));
-    auto scan = _scanAndAdd(*folder);
+    _publish(_current().copyWith({.watchedFolder = folder}));
+    auto scan = _scanAndAdd(folder);
     co_await std::move(scan);
     if (life->disposed())
         co_return;
     if (_current().isWatching)
-        _subscribeToFolder(*folder);
+        _subscribeToFolder(folder);
 }
 
 Task<void> WatcherController::startWatching() {
     const auto life = lifetime();
+    auto locking = _transitionTurn();
+    const KeyedAsyncMutex::Guard turn = co_await std::move(locking);
+    if (life->disposed())
+        co_return;
     const std::optional<QString> folder = _current().watchedFolder;
     if (folder) {
         auto scan = _scanAndAdd(*folder);
@@ -550,22 +415,36 @@ Task<void> WatcherController::startWatching() {
         if (life->disposed() || !listed)
             co_return;
     }
-    // Oldest first, so the queue uploads in the order the photos arrived; one change for all.
-    const QList<DetectedFile> files = _current().files;
+    // Oldest first, so the queue uploads in the order the photos arrived.
     QList<DetectedFile> waiting;
-    for (auto file = files.crbegin(); file != files.crend(); ++file)
-        if (file->status == FileStatus::pending)
-            waiting.append(*file);
+    if (const WatcherState* state = m_state.value())
+        for (auto file = state->files.crbegin(); file != state->files.crend(); ++file)
+            if (file->status == FileStatus::pending)
+                waiting.append(*file);
     m_uploadQueue.resume();
-    m_uploadQueue.enqueueAll(waiting);
     if (folder)
         _subscribeToFolder(*folder);
-    _publish(_current().copyWith({.isWatching = true, .clearError = true}));
+    // Started before the queue is filled, so a photo that arrives meanwhile is queued at once.
+    _publish(_takeCurrent().copyWith({.isWatching = true, .clearError = true}));
+    // A slice at a time, each one change of the queue, with a yield between: a tab of tens of
+    // thousands of photos keeps the window responsive while it starts.
+    for (qsizetype start = 0; start < waiting.size(); start += startSlice) {
+        if (start > 0) {
+            co_await yieldToEventLoop();
+            if (life->disposed())
+                co_return;
+        }
+        m_uploadQueue.enqueueAll(waiting.mid(start, startSlice));
+    }
 }
 
 Task<void> WatcherController::stopWatching() {
     const auto life = lifetime();
-    auto cancelling = _cancelSubscription();
+    auto locking = _transitionTurn();
+    const KeyedAsyncMutex::Guard turn = co_await std::move(locking);
+    if (life->disposed())
+        co_return;
+    auto cancelling = m_folder.stop();
     co_await std::move(cancelling);
     if (life->disposed())
         co_return;
@@ -575,12 +454,15 @@ Task<void> WatcherController::stopWatching() {
 
 Task<void> WatcherController::clearWatchedFolder() {
     const auto life = lifetime();
-    auto cancelling = _cancelSubscription();
+    auto locking = _transitionTurn();
+    const KeyedAsyncMutex::Guard turn = co_await std::move(locking);
+    if (life->disposed())
+        co_return;
+    auto cancelling = m_folder.stop();
     co_await std::move(cancelling);
     if (life->disposed())
         co_return;
-    TabsCompanion row{.tabId = tabId(), .watchedFolder = ColumnValue<QString>::null()};
-    auto storing = m_database.tabDao().updateTab(std::move(row));
+    auto storing = m_store.storeWatchedFolder(std::nullopt);
     co_await std::move(storing);
     if (life->disposed())
         co_return;
@@ -603,11 +485,11 @@ Task<bool> WatcherController::_scanAndAdd(QString folder) {
     QSet<QString> seen;
     for (const QString& path : listing.files) {
         if (!FileUtils::isImageFile(path) || m_listedPaths.contains(path) ||
-            m_removedPaths.contains(path) || seen.contains(path))
+            m_store.isRemoved(path) || seen.contains(path))
             continue;
         seen.insert(path);
         try {
-            auto adding = _persistAndEnqueue(_newPhoto(path, FileUtils::fileName(path)));
+            auto adding = m_store.persistAndEnqueue({_newPhoto(path, FileUtils::fileName(path))});
             co_await std::move(adding);
         } catch (...) {
             // One photo that could not be stored does not hold back the others.
@@ -621,36 +503,9 @@ Task<bool> WatcherController::_scanAndAdd(QString folder) {
 }
 
 void WatcherController::_subscribeToFolder(const QString& folder) {
-    if (m_subscription)
-        _cancelSubscription().detach();
-    const quint64 generation = ++m_subscriptionGeneration;
-    const auto life = lifetime();
-    // Disposal first: once the flag is set `this` may be gone. A replaced subscription may still
-    // deliver until its cancellation completes; its generation no longer matches.
-    const auto current = [this, life, generation] {
-        return !life->disposed() && m_subscriptionGeneration == generation;
-    };
-    FolderEventHandlers handlers{.onEvent =
-                                     [this, current](const WatchEvent& event) {
-                                         if (current())
-                                             _onWatchEvent(event).detach();
-                                     },
-                                 .onError =
-                                     [this, current](const QString& reason) {
-                                         if (current())
-                                             _onWatchError(reason);
-                                     }};
-    m_subscription = m_folderWatch.watch(folder, std::move(handlers));
-}
-
-Task<void> WatcherController::_cancelSubscription() {
-    std::unique_ptr<FolderSubscription> subscription = std::move(m_subscription);
-    ++m_subscriptionGeneration;
-    if (!subscription)
-        co_return;
-    // The subscription lives in this frame until its cancellation has completed.
-    auto cancelling = subscription->cancel();
-    co_await std::move(cancelling);
+    m_folder.follow(folder,
+                    {.onEvent = [this](const WatchEvent& event) { _onWatchEvent(event).detach(); },
+                     .onError = [this](const QString& reason) { _onWatchError(reason); }});
 }
 
 void WatcherController::_onWatchError(const QString& reason) {
@@ -667,29 +522,21 @@ Task<void> WatcherController::_onWatchEvent(WatchEvent event) {
     try {
         if (event.kind == WatchEventKind::removed) {
             // No removed-photo marker: a file that comes back is imported again.
-            const QString album = m_albumTarget;
-            auto deleting = m_database.uploadRecordDao().deleteRecord(event.path, tab);
-            co_await std::move(deleting);
+            auto forgetting = m_store.forgetPhoto(event.path);
+            co_await std::move(forgetting);
             if (life->disposed())
                 co_return;
-            if (!album.isEmpty()) {
-                auto deletingAlbum =
-                    m_database.albumUploadRecordDao().deleteRecord(event.path, tab, album);
-                co_await std::move(deletingAlbum);
-                if (life->disposed())
-                    co_return;
-            }
-            auto thumbnail = m_thumbnails.deleteThumbnail(event.path);
+            auto thumbnail = m_thumbnailService.deleteThumbnail(event.path);
             co_await std::move(thumbnail);
             if (life->disposed())
                 co_return;
-            m_pendingThumbnails.remove(event.path);
+            m_thumbnails.forget(event.path);
             _dropFromList(event.path);
         } else if (event.kind == WatchEventKind::added) {
-            if (m_removedPaths.contains(event.path))
+            if (m_store.isRemoved(event.path))
                 co_return;
             auto adding =
-                _persistAndEnqueue(_newPhoto(event.path, FileUtils::fileName(event.path)));
+                m_store.persistAndEnqueue({_newPhoto(event.path, FileUtils::fileName(event.path))});
             co_await std::move(adding);
         }
     } catch (...) {

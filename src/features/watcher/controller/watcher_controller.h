@@ -2,26 +2,27 @@
 
 #include "core/async/async_value.h"
 #include "core/async/completer.h"
+#include "core/async/keyed_async_mutex.h"
 #include "core/async/task.h"
-#include "features/watcher/data/detected_file.h"
+#include "features/tab/controller/per_tab_controller.h"
+#include "features/tab/data/detected_file.h"
+#include "features/watcher/controller/folder_follower.h"
+#include "features/watcher/controller/tab_photo_store.h"
+#include "features/watcher/controller/thumbnail_batcher.h"
 #include "features/watcher/data/watcher_state.h"
-#include "features/workspace/controller/per_tab_controller.h"
 
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
-#include <memory>
 #include <optional>
 
 namespace zorvek {
 
 class AppDatabase;
 class FileDialogs;
-class FolderSubscription;
 class FolderWatchSource;
 class ImportScheduler;
 class TabUploadQueue;
@@ -30,9 +31,10 @@ struct WatchEvent;
 
 // One tab's photo list: restored from the store when the controller is made, grown by drops, the
 // file dialog, the watch folder's scan and its events, shrunk by removals and deletions, and
-// re-derived when the tab's album changes. Every new photo is written to the store, gets a
-// "pending" per-album record when the tab has an album, and goes to the tab's upload queue while
-// the tab is started.
+// re-derived when the tab's album changes. The controller is the tab's state machine (restoring,
+// stopped, started, following a folder) over three parts: TabPhotoStore writes new photos and
+// queues them, ThumbnailBatcher folds thumbnails in, FolderFollower holds the folder
+// subscription.
 //
 // - The state is loading while the tab is restored, then a WatcherState (or the restore's
 //   failure), replaced whole on every change (stateChanged()). A path is in the list at most once.
@@ -44,9 +46,11 @@ struct WatchEvent;
 // - After dispose() (closing the tab) nothing is written or published, also by work that was
 //   waiting; the folder subscription, the flush timer, queued thumbnails and queued import chunks
 //   are cancelled.
+// - Start, stop, album switch and watch folder changes take effect one after the other, in the
+//   order issued, and only after the restore (also when issued during it).
 // - A store failure inside an operation ends that operation (its Task fails) and leaves the state
 //   as last published. UI thread only.
-class WatcherController final : public PerTabController {
+class WatcherController final : public PerTabController, private TabPhotoList {
     Q_OBJECT
 
 public:
@@ -62,10 +66,12 @@ public:
         FileDialogs& dialogs;
     };
 
-    static constexpr int restoreChunk = 500;
-    static constexpr int thumbnailChunk = 500;
+    static constexpr int restoreChunk = TabPhotoStore::restoreChunk;
+    static constexpr int thumbnailChunk = ThumbnailBatcher::backgroundChunk;
     static constexpr int dropChunk = 200;
-    static constexpr int thumbnailFlushMs = 200;
+    // Photos handed to the upload queue at once when a tab starts.
+    static constexpr int startSlice = 2000;
+    static constexpr int thumbnailFlushMs = ThumbnailBatcher::flushMs;
 
     // The three texts of a failed folder operation.
     static const QString accessDeniedMessage;
@@ -78,7 +84,7 @@ public:
 
     const State& state() const noexcept { return m_state; }
     // The album the tab's photos are judged against; "" when the tab has none.
-    const QString& albumTarget() const noexcept { return m_albumTarget; }
+    const QString& albumTarget() const noexcept { return m_store.albumTarget(); }
 
     // Completes once the restore has ended (at once when it has): the state is then the restored
     // list, or the failure.
@@ -99,13 +105,17 @@ public:
 
     // The watch folder.
     Task<void> selectFolder();
+    // Sets the watch folder as selectFolder() does after its dialog.
+    Task<void> setWatchedFolder(QString folder);
     Task<void> startWatching();
     Task<void> stopWatching();
     Task<void> clearWatchedFolder();
 
     // A stored per-album status read as a photo's status and progress: "success" is done (1.0),
     // "failed" is failed, anything else (an interrupted "uploading" too) or no record is pending.
-    static DetectedFileChanges _statusFromString(const std::optional<QString>& albumStatus);
+    static DetectedFileChanges _statusFromString(const std::optional<QString>& albumStatus) {
+        return statusFromAlbumRecord(albumStatus);
+    }
 
 signals:
     void stateChanged();
@@ -115,22 +125,28 @@ protected:
 
 private:
     Task<void> _restore();
-    Task<void> _scheduleThumbnailsInBackground(QStringList paths);
-    Task<void> _scheduleThumbnail(QString path);
-    void _flushThumbnails();
+    // Waits for the turn of a start, stop, switch or folder change; see m_transitions.
+    Task<KeyedAsyncMutex::Guard> _transitionTurn();
+    void _applyThumbnails(const QHash<QString, QString>& thumbnails);
 
-    Task<void> _persistAndEnqueue(DetectedFile photo);
-    Task<void> _persistAndEnqueueBatch(QList<DetectedFile> photos);
+    // TabPhotoList
+    void listNewest(const QList<DetectedFile>& photos) override;
+    bool isStarted() const override { return _hasValue() && m_state.value()->isWatching; }
 
     // False when the folder could not be listed (the error is then on show).
     Task<bool> _scanAndAdd(QString folder);
     void _subscribeToFolder(const QString& folder);
-    Task<void> _cancelSubscription();
     Task<void> _onWatchEvent(WatchEvent event);
     void _onWatchError(const QString& reason);
 
     // The state's value, or the default state while there is none.
     WatcherState _current() const;
+    // The same, moved out of the state for a change that is published right after it: the list is
+    // then changed in place unless a screen still holds the last one (copy on write).
+    WatcherState _takeCurrent();
+    // Where the photo is in the state's list.
+    std::optional<qsizetype> _positionOf(const QString& path) const;
+    void _indexList(const QList<DetectedFile>& files);
     bool _hasValue() const noexcept { return m_state.value() != nullptr; }
     void _publish(WatcherState next);
     void _setState(State next);
@@ -138,26 +154,25 @@ private:
     void _dropFromList(const QString& path);
     static DetectedFile _newPhoto(const QString& path, const QString& fileName);
 
-    AppDatabase& m_database;
-    ThumbnailService& m_thumbnails;
-    ImportScheduler& m_imports;
     TabUploadQueue& m_uploadQueue;
-    FolderWatchSource& m_folderWatch;
+    ThumbnailService& m_thumbnailService;
+    ImportScheduler& m_imports;
     FileDialogs& m_dialogs;
+    TabPhotoStore m_store;
+    ThumbnailBatcher m_thumbnails;
+    FolderFollower m_folder;
 
     State m_state = State::loading();
-    QString m_albumTarget;
-    QSet<QString> m_removedPaths;
-    // The paths of the state's list, kept beside it so that an added photo or a chunk is checked
-    // against the list without walking it.
-    QSet<QString> m_listedPaths;
+    // The paths of the state's list, each with its position counted from the list's end (the
+    // oldest photo is 0): new photos go to the front, so the positions of the others stay valid.
+    // An added photo, a chunk or a thumbnail finds its place without walking the list.
+    QHash<QString, qsizetype> m_listedPaths;
     quint64 m_dropGeneration = 0;
-    std::unique_ptr<FolderSubscription> m_subscription;
-    // Counts subscriptions made and forgotten, so a late event of a replaced one is ignored.
-    quint64 m_subscriptionGeneration = 0;
-    QHash<QString, QString> m_pendingThumbnails;
-    QTimer m_flushTimer;
     Completer<void> m_restored;
+    // The restore, then each start, stop, album switch and watch folder change in the order they
+    // were issued: one finishes before the next begins, so none acts on a list still being read
+    // or on a half-done predecessor.
+    KeyedAsyncMutex m_transitions;
 };
 
 } // namespace zorvek

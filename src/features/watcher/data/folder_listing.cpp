@@ -1,6 +1,6 @@
 #include "features/watcher/data/folder_listing.h"
 
-#include "features/watcher/data/file_access_error.h"
+#include "core/utils/file_access_error.h"
 
 #include <QDir>
 

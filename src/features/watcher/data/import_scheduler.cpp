@@ -2,8 +2,8 @@
 
 #include "core/async/async_error.h"
 #include "core/async/completer.h"
+#include "core/async/tab_job_queue.h"
 #include "core/logging/log.h"
-#include "features/watcher/data/tab_job_queue.h"
 
 #include <exception>
 #include <utility>

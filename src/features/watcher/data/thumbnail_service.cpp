@@ -1,11 +1,8 @@
 #include "features/watcher/data/thumbnail_service.h"
 
 #include "core/async/completer.h"
-#include "core/async/worker_pool.h"
+#include "core/imaging/tab_image_job_runner.h"
 #include "core/logging/log.h"
-#include "features/watcher/data/file_io.h"
-#include "features/watcher/data/image_worker_pool.h"
-#include "features/watcher/data/tab_job_queue.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -56,22 +53,14 @@ Task<Answer> answered(Answer answer) {
 struct ThumbnailService::Core : std::enable_shared_from_this<Core> {
     Core(const QString& temp, ImageWorkFactory factory, int count)
         : folder(QDir::toNativeSeparators(QDir(temp).filePath(u"zorvek_thumbnails"_s)))
-        , workerCount(count)
-        , workers(u"thumbnail"_s, count, std::move(factory), log) {}
+        , jobs(u"thumbnail"_s, count, std::move(factory), log) {}
 
     const Log log{u"ThumbnailService"};
     const QString folder;
-    const int workerCount;
     bool folderMade = false;
 
     std::unordered_map<QString, Completer<Answer>> inFlight;
-    TabJobQueue<ThumbnailJob> queues;
-    int active = 0;
-    bool disposed = false;
-
-    // Reads photos, writes and deletes cache files, so that the UI thread never waits for them.
-    WorkerPool io{u"thumbnail-io"_s, 1};
-    ImageWorkerPool workers;
+    TabImageJobRunner jobs;
 
     QString cacheFile(const QString& photoPath) const {
         const QByteArray digest =
@@ -101,37 +90,22 @@ struct ThumbnailService::Core : std::enable_shared_from_this<Core> {
             settle(photoPath, completion, std::move(file));
             return;
         }
-        queues.push(tabId, ThumbnailJob{photoPath, std::move(file), std::move(completion)});
-        pump();
-    }
-
-    void pump() {
-        while (!disposed && active < workerCount) {
-            std::optional<ThumbnailJob> job = queues.takeNext();
-            if (!job)
-                return;
-            ++active;
-            runJob(shared_from_this(), std::move(*job));
-        }
-    }
-
-    // Plain functions build the worker tasks outside any co_await expression: g++ 12 destroys a
-    // closure (or any aggregate) made inside a co_await expression twice.
-    Task<QByteArray> read(const QString& path) {
-        return io.run([path] { return readWholeFile(path); });
-    }
-
-    Task<void> write(const QString& file, QByteArray bytes) {
-        return io.run([file, bytes = std::move(bytes)] { writeFileDurably(file, bytes); });
-    }
-
-    Task<void> remove(const QString& file) {
-        return io.run([file] { removeFileIfPresent(file); });
+        auto job = std::make_shared<ThumbnailJob>(
+            ThumbnailJob{photoPath, std::move(file), std::move(completion)});
+        const std::weak_ptr<Core> weak = weak_from_this();
+        jobs.submit(tabId, {.run = [weak, job] { return runJob(weak, job); },
+                            .drop =
+                                [weak, job] {
+                                    if (const auto core = weak.lock())
+                                        core->settle(job->photoPath, job->completion, std::nullopt);
+                                    else
+                                        job->completion.complete(std::nullopt);
+                                }});
     }
 
     Task<std::optional<QByteArray>> makeThumbnail(const QString& path, QByteArray bytes) {
-        return workers.run([log = log, path, bytes = std::move(bytes)](
-                               ImageWork& work, int index) -> std::optional<QByteArray> {
+        return jobs.runOnWorker([log = log, path, bytes = std::move(bytes)](
+                                    ImageWork& work, int index) -> std::optional<QByteArray> {
             try {
                 return work.makeThumbnail(bytes, thumbnailEdge);
             } catch (...) {
@@ -142,28 +116,31 @@ struct ThumbnailService::Core : std::enable_shared_from_this<Core> {
         });
     }
 
-    static Task<void> runJob(std::shared_ptr<Core> core, ThumbnailJob job) {
+    // A running job keeps the service's state alive; a waiting one does not.
+    static Task<void> runJob(std::weak_ptr<Core> weak, std::shared_ptr<ThumbnailJob> job) {
+        const std::shared_ptr<Core> core = weak.lock();
+        if (!core) {
+            job->completion.complete(std::nullopt);
+            co_return;
+        }
         Answer answer;
         try {
-            Task<QByteArray> reading = core->read(job.photoPath);
+            Task<QByteArray> reading = core->jobs.readFile(job->photoPath);
             QByteArray bytes = co_await std::move(reading);
-            Task<void> ready = core->workers.ready();
-            co_await std::move(ready);
             Task<std::optional<QByteArray>> making =
-                core->makeThumbnail(job.photoPath, std::move(bytes));
+                core->makeThumbnail(job->photoPath, std::move(bytes));
             std::optional<QByteArray> thumbnail = co_await std::move(making);
             if (thumbnail) {
-                Task<void> writing = core->write(job.cacheFile, std::move(*thumbnail));
+                Task<void> writing =
+                    core->jobs.writeFileDurably(job->cacheFile, std::move(*thumbnail));
                 co_await std::move(writing);
-                answer = job.cacheFile;
+                answer = job->cacheFile;
             }
         } catch (...) {
             core->log.info(u"generation failed for \"%1\": %2"_s.arg(
-                job.photoPath, describe(std::current_exception())));
+                job->photoPath, describe(std::current_exception())));
         }
-        core->settle(job.photoPath, job.completion, std::move(answer));
-        --core->active;
-        core->pump();
+        core->settle(job->photoPath, job->completion, std::move(answer));
     }
 };
 
@@ -173,9 +150,7 @@ ThumbnailService::ThumbnailService(const AppPaths& paths, ImageWorkFactory facto
                                     workerCount.value_or(defaultWorkerCount()))) {}
 
 ThumbnailService::~ThumbnailService() {
-    m_core->disposed = true;
-    for (ThumbnailJob& job : m_core->queues.takeAll())
-        m_core->settle(job.photoPath, job.completion, std::nullopt);
+    m_core->jobs.close();
 }
 
 Task<std::optional<QString>> ThumbnailService::getOrCreate(const QString& tabId,
@@ -195,20 +170,18 @@ Task<std::optional<QString>> ThumbnailService::getOrCreate(const QString& tabId,
 }
 
 void ThumbnailService::cancelTab(const QString& tabId) {
-    std::vector<ThumbnailJob> jobs = m_core->queues.removeTab(tabId);
-    if (jobs.empty())
+    const int cancelled = m_core->jobs.cancelTab(tabId);
+    if (cancelled == 0)
         return;
-    for (ThumbnailJob& job : jobs)
-        m_core->settle(job.photoPath, job.completion, std::nullopt);
     m_core->log.info(
-        u"cancelled %1 pending thumbnail(s) for closed tab %2"_s.arg(jobs.size()).arg(tabId));
+        u"cancelled %1 pending thumbnail(s) for closed tab %2"_s.arg(cancelled).arg(tabId));
 }
 
 Task<void> ThumbnailService::deleteThumbnail(QString photoPath) {
     // Only what this frame holds is used after the first suspension.
     const std::shared_ptr<Core> core = m_core;
     try {
-        Task<void> removing = core->remove(core->cacheFile(photoPath));
+        Task<void> removing = core->jobs.removeFile(core->cacheFile(photoPath));
         co_await std::move(removing);
     } catch (...) {
         core->log.info(
@@ -234,7 +207,7 @@ QString ThumbnailService::cacheFileFor(const QString& photoPath) const {
 }
 
 int ThumbnailService::workerCount() const noexcept {
-    return m_core->workerCount;
+    return m_core->jobs.workerCount();
 }
 
 int ThumbnailService::defaultWorkerCount() {

@@ -1,11 +1,9 @@
 #include "features/workspace/controller/workspace_controller.h"
 
-#include "core/local/album_upload_record_dao.h"
 #include "core/local/app_database.h"
-#include "core/local/app_deleted_file_dao.h"
 #include "core/local/tab_dao.h"
+#include "core/local/tab_photo_dao.h"
 #include "core/local/tabs_companion.h"
-#include "core/local/upload_record_dao.h"
 #include "core/logging/log.h"
 #include "features/auth/controller/auth_controller.h"
 #include "features/watcher/data/thumbnail_service.h"
@@ -166,32 +164,11 @@ Task<TabModel> WorkspaceController::_createTab(QString accountId) {
 
 Task<void> WorkspaceController::_deleteTabData(QString tabId, bool withTabRow) {
     const auto life = m_lifetime.flag();
-    auto read = m_database.uploadRecordDao().getRecordsByTab(tabId);
-    const std::vector<UploadRecord> records = co_await std::move(read);
+    // One transaction: a crash leaves the tab's rows all there or all gone.
+    auto removing = m_database.tabPhotoDao().deleteTabData(tabId, withTabRow);
+    QStringList paths = co_await std::move(removing);
     if (life->disposed())
         co_return;
-    auto recordRows = m_database.uploadRecordDao().deleteRecordsByTab(tabId);
-    co_await std::move(recordRows);
-    if (life->disposed())
-        co_return;
-    auto albumRecords = m_database.albumUploadRecordDao().deleteRecordsByTab(tabId);
-    co_await std::move(albumRecords);
-    if (life->disposed())
-        co_return;
-    auto markers = m_database.appDeletedFileDao().deleteByTab(tabId);
-    co_await std::move(markers);
-    if (life->disposed())
-        co_return;
-    if (withTabRow) {
-        auto row = m_database.tabDao().deleteTab(tabId);
-        co_await std::move(row);
-        if (life->disposed())
-            co_return;
-    }
-    QStringList paths;
-    paths.reserve(static_cast<qsizetype>(records.size()));
-    for (const UploadRecord& record : records)
-        paths.append(record.filePath);
     // The service logs and swallows its own failures.
     auto thumbnails = m_thumbnails.deleteAll(std::move(paths));
     co_await std::move(thumbnails);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "features/tab/data/detected_file.h"
 #include "features/uploader/data/models/upload_status.h"
-#include "features/watcher/data/detected_file.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "features/watcher/data/image_worker_pool.h"
+#include "core/imaging/image_worker_pool.h"
 
 #include <exception>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "features/watcher/data/detected_file.h"
+#include "features/tab/data/detected_file.h"
 
 #include <QSet>
 

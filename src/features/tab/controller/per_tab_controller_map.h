@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/workspace/controller/per_tab_controller.h"
+#include "features/tab/controller/per_tab_controller.h"
 
 #include <QHash>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "features/workspace/controller/per_tab_controller.h"
+#include "features/tab/controller/per_tab_controller.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/watcher/data/detected_file.h"
+#include "features/tab/data/detected_file.h"
 
 #include <QList>
 

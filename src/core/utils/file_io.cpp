@@ -1,6 +1,6 @@
-#include "features/watcher/data/file_io.h"
+#include "core/utils/file_io.h"
 
-#include "features/watcher/data/file_access_error.h"
+#include "core/utils/file_access_error.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
+#include "core/async/keyed_async_mutex.h"
 #include "core/async/sync_wait.h"
 #include "core/async/timer_awaiter.h"
-#include "features/uploader/data/keyed_async_mutex.h"
 #include "support/qt_printers.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/watcher/data/file_status.h"
+#include "features/tab/data/file_status.h"
 
 #include <QDateTime>
 #include <QHashFunctions>

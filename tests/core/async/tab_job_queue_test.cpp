@@ -1,4 +1,4 @@
-#include "features/watcher/data/tab_job_queue.h"
+#include "core/async/tab_job_queue.h"
 #include "support/qt_printers.h"
 
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "features/uploader/data/keyed_async_mutex.h"
+#include "core/async/keyed_async_mutex.h"
 
 #include "core/async/completer.h"
 

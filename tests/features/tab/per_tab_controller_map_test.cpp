@@ -1,5 +1,5 @@
-#include "features/workspace/controller/per_tab_controller.h"
-#include "features/workspace/controller/per_tab_controller_map.h"
+#include "features/tab/controller/per_tab_controller.h"
+#include "features/tab/controller/per_tab_controller_map.h"
 
 #include <QSignalSpy>
 #include <QStringList>
