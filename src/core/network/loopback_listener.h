@@ -35,9 +35,8 @@ struct LoopbackAnswer {
 //
 // The listener stops accepting as soon as the counted request has arrived, and closes (dropping
 // every other connection) when it is answered, on time-out or on close(). UI thread only.
+// No Q_OBJECT: it has no signals or slots of its own, and moc cannot read the coroutine headers.
 class LoopbackListener final : public QObject {
-    Q_OBJECT
-
 public:
     using Filter = std::function<bool(const LoopbackRequest&)>;
 
