@@ -40,3 +40,10 @@ qt_add_resources(zorvek_ui "zorvek_assets"
     PREFIX "/assets"
     BASE "${zorvek_assets_out}"
     FILES ${zorvek_asset_files})
+
+# The application icon for the pages the browser sign-in answers with, which the core library
+# builds without the QML module: :/zorvek-core/app_icon_128.png.
+qt_add_resources(zorvek_core "zorvek_core_assets"
+    PREFIX "/zorvek-core"
+    BASE "${zorvek_assets_out}/icon"
+    FILES "${zorvek_assets_out}/icon/app_icon_128.png")

@@ -8,6 +8,7 @@
 #include "features/auth/controller/auth_controller.h"
 #include "features/auth/controller/auth_request_hook.h"
 #include "features/auth/data/auth_repository.h"
+#include "features/auth/data/browser_sign_in.h"
 #include "features/events/data/events_sections_repository.h"
 #include "features/user/controller/user_controller.h"
 #include "features/user/data/user_repository.h"
@@ -23,10 +24,10 @@ namespace zorvek::test {
 class AuthGraph {
 public:
     AuthGraph(PreferencesStore& store, DataProtection& protection, Settings::Firebase firebase,
-              const ApiConstants& constants,
-              HttpTimeouts gatewayTimeouts = {.connect = std::chrono::seconds(10),
-                                              .receive = std::chrono::seconds(60)})
-        : repository(store, protection, std::move(firebase), [this] { return clock(); })
+              const ApiConstants& constants, HttpTimeouts gatewayTimeouts = serviceTimeouts(),
+              HttpTimeouts signInTimeouts = serviceTimeouts())
+        : repository(
+              store, protection, std::move(firebase), [this] { return clock(); }, signInTimeouts)
         , client(gatewayTimeouts)
         , users(api, constants)
         , albums(api, constants) {
@@ -39,7 +40,17 @@ public:
     // Makes the controller, which starts restoring the stored session.
     AuthController& makeController() {
         controller = std::make_unique<AuthController>(repository, users, profile);
+        if (browserSignIn)
+            controller->setBrowserSignIn(browserSignIn.get(), [this] { ++windowBroughtBack; });
         return *controller;
+    }
+
+    // The Google and Apple flows in `browser`, given to the controller (made or to be made).
+    BrowserSignIn& makeBrowserSignIn(Browser& browser, BrowserSignIn::Options options) {
+        browserSignIn = std::make_unique<BrowserSignIn>(repository, browser, std::move(options));
+        if (controller)
+            controller->setBrowserSignIn(browserSignIn.get(), [this] { ++windowBroughtBack; });
+        return *browserSignIn;
     }
 
     Clock clock = systemClock();
@@ -49,7 +60,10 @@ public:
     UserRepository users;
     UserController profile{users};
     EventsSectionsRepository albums;
+    std::unique_ptr<BrowserSignIn> browserSignIn;
     std::unique_ptr<AuthController> controller;
+    // How often a browser sign-in brought the main window back.
+    int windowBroughtBack = 0;
 };
 
 } // namespace zorvek::test

@@ -4,6 +4,7 @@
 #include "jwt.h"
 #include "random_ids.h"
 
+#include <QCryptographicHash>
 #include <QUrl>
 
 namespace zorvek::standin {
@@ -37,6 +38,31 @@ bool isRegisteredRedirect(const QString& address) {
     const QString path = url.path();
     return url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https") &&
            !url.host().isEmpty() && (path.endsWith(u"/callback") || path.endsWith(u"/callback/"));
+}
+
+// Whether a PKCE verifier matches the challenge it was issued for (RFC 7636, section 4.6).
+bool verifierMatches(const QString& verifier, const QString& challenge, const QString& method) {
+    if (method == u"plain")
+        return verifier == challenge;
+    const QByteArray digest =
+        QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256);
+    return QString::fromLatin1(digest.toBase64(QByteArray::Base64UrlEncoding |
+                                               QByteArray::OmitTrailingEquals)) == challenge;
+}
+
+// A verifier is 43 to 128 characters of the unreserved set.
+bool isWellFormedVerifier(const QString& verifier) {
+    if (verifier.size() < 43 || verifier.size() > 128)
+        return false;
+    for (const QChar c : verifier) {
+        const char16_t u = c.unicode();
+        const bool unreserved = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
+                                (u >= '0' && u <= '9') || u == '-' || u == '.' || u == '_' ||
+                                u == '~';
+        if (!unreserved)
+            return false;
+    }
+    return true;
 }
 
 std::pair<QString, QString> splitName(const QString& displayName) {
@@ -174,6 +200,18 @@ std::optional<HttpResponse> OAuthPages::checkGoogleRequest(const HttpRequest& re
     if (request.queryValue(u"response_type") != u"code")
         return providerError(400, QStringLiteral("Error 400: invalid_request"),
                              QStringLiteral("response_type must be \"code\"."));
+    const std::optional<QString> challenge = request.queryValue(u"code_challenge");
+    const std::optional<QString> method = request.queryValue(u"code_challenge_method");
+    if (method && !challenge)
+        return providerError(400, QStringLiteral("Error 400: invalid_request"),
+                             QStringLiteral("code_challenge_method without code_challenge."));
+    if (challenge && method.value_or(QStringLiteral("plain")) != u"S256" &&
+        method.value_or(QStringLiteral("plain")) != u"plain")
+        return providerError(400, QStringLiteral("Error 400: invalid_request"),
+                             QStringLiteral("code_challenge_method must be S256 or plain."));
+    if (challenge && (challenge->size() < 43 || challenge->size() > 128))
+        return providerError(400, QStringLiteral("Error 400: invalid_request"),
+                             QStringLiteral("code_challenge must be 43 to 128 characters."));
     return std::nullopt;
 }
 
@@ -221,12 +259,16 @@ HttpResponse OAuthPages::googleConsent(const HttpRequest& request) {
 
 HttpResponse OAuthPages::answerGoogle(const HttpRequest& request, const IdentityRecord& identity) {
     const QString code = QStringLiteral("4/local-") + QString::fromLatin1(randomToken(24));
-    m_codes.insert(code, {.providerId = google,
-                          .rawId = identity.rawId,
-                          .clientId = *request.queryValue(u"client_id"),
-                          .redirectUri = *request.queryValue(u"redirect_uri"),
-                          .offline = request.queryValue(u"access_type") == u"offline",
-                          .expiresAtMs = m_clock() + codeLifetimeMs});
+    m_codes.insert(
+        code, {.providerId = google,
+               .rawId = identity.rawId,
+               .clientId = *request.queryValue(u"client_id"),
+               .redirectUri = *request.queryValue(u"redirect_uri"),
+               .offline = request.queryValue(u"access_type") == u"offline",
+               .expiresAtMs = m_clock() + codeLifetimeMs,
+               .codeChallenge = request.queryValue(u"code_challenge").value_or(QString()),
+               .codeChallengeMethod =
+                   request.queryValue(u"code_challenge_method").value_or(QStringLiteral("plain"))});
     FormFields fields;
     if (const auto state = request.queryValue(u"state"))
         fields.append({QStringLiteral("state"), *state});
@@ -273,6 +315,18 @@ HttpResponse OAuthPages::googleToken(const HttpRequest& request) {
         return oauthError(400, "invalid_grant", QStringLiteral("Bad Request"));
     if (formValue(form, u"redirect_uri") != issued->redirectUri)
         return oauthError(400, "redirect_uri_mismatch", QStringLiteral("Bad Request"));
+    const std::optional<QString> verifier = formValue(form, u"code_verifier");
+    if (!issued->codeChallenge.isEmpty()) {
+        if (!verifier)
+            return oauthError(400, "invalid_grant", QStringLiteral("Missing code verifier."));
+        if (!isWellFormedVerifier(*verifier) ||
+            !verifierMatches(*verifier, issued->codeChallenge, issued->codeChallengeMethod))
+            return oauthError(400, "invalid_grant", QStringLiteral("Invalid code verifier."));
+    } else if (verifier) {
+        return oauthError(400, "invalid_request",
+                          QStringLiteral("code_verifier was sent for a code issued without a "
+                                         "code_challenge."));
+    }
     const std::optional<IdentityRecord> identity = m_store.identity(google, issued->rawId);
     if (!identity)
         return oauthError(400, "invalid_grant", QStringLiteral("Account has been deleted"));

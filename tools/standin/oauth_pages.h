@@ -63,6 +63,10 @@ private:
         QString redirectUri;
         bool offline = false;
         qint64 expiresAtMs = 0;
+        // PKCE (RFC 7636): the challenge of the authorization request and its method ("S256"
+        // or "plain"); an exchange of a code issued with one must bring the matching verifier.
+        QString codeChallenge;
+        QString codeChallengeMethod;
     };
 
     HttpResponse googleAuthorize(const HttpRequest& request);

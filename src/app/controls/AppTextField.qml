@@ -68,6 +68,7 @@ TextField {
             width: parent.width - 2 * AppTheme.light.fieldHorizontalPadding
             visible: control._errorArea > 0
             text: control._hasError ? control.errorText : control.helperText
+            textFormat: Text.PlainText
             font: AppTheme.light.bodySmall
             color: control._hasError ? AppTheme.light.error : AppTheme.light.bodySmallColor
             elide: Text.ElideRight

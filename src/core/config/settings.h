@@ -3,6 +3,7 @@
 #include "core/s3/s3_retry_policy.h"
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
@@ -57,6 +58,10 @@ struct Settings {
     Apple apple;
     S3 s3;
     Updater updater;
+    // The program (and its first arguments) that web addresses are opened with; the address is
+    // added as the last argument, and no shell is involved. Absent: the desktop's default
+    // browser ("browser_command").
+    std::optional<QStringList> browserCommand;
 };
 
 } // namespace zorvek

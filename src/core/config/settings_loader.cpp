@@ -89,6 +89,28 @@ public:
         return checkedAddress(key, *found, AddressRule::plain);
     }
 
+    // A non-empty list of non-empty texts, or nothing when the setting is left out.
+    std::optional<QStringList> optionalTextList(std::string_view key) {
+        m_known.emplace(key);
+        const auto found = m_object.find(key);
+        if (found == m_object.end() || found->is_null())
+            return std::nullopt;
+        QStringList texts;
+        if (found->is_array()) {
+            for (const json& item : *found) {
+                if (!item.is_string() || item.get_ref<const std::string&>().empty()) {
+                    texts.clear();
+                    break;
+                }
+                texts << QString::fromStdString(item.get<std::string>());
+            }
+        }
+        if (texts.isEmpty())
+            fail(key, QStringLiteral("it must be a list of non-empty texts (a program and its "
+                                     "arguments)"));
+        return texts;
+    }
+
     // A whole number from `minimum` to `maximum`, or `fallback` when the setting is left out.
     int optionalCount(std::string_view key, int minimum, int maximum, int fallback) {
         m_known.emplace(key);
@@ -205,6 +227,7 @@ Settings readSettings(const json& document, const QString& path) {
     settings.s3.maxAttempts = reader.optionalCount("s3_max_attempts", 1, maxS3Attempts,
                                                    S3RetryPolicy::defaultMaxAttempts);
     settings.updater.installerPublisher = reader.text("installer_publisher");
+    settings.browserCommand = reader.optionalTextList("browser_command");
     reader.warnAboutUnknownSettings();
     return settings;
 }

@@ -17,16 +17,23 @@ namespace {
 
 // Watches one reply for the two time-outs and aborts it when one runs out, remembering which.
 // A child of the reply, so it goes with it.
+//
+// The connect time-out counts from the moment a connection starts for the reply. Qt keeps at most
+// six connections per host and queues the other requests; a request waiting there has not begun
+// to connect, and timing it out would fail it for its neighbours' slowness. The wait in the
+// queue has a bound of its own, long enough for the requests ahead to meet their deadlines.
 class ReplyDeadline final : public QObject {
 public:
     ReplyDeadline(QNetworkReply* reply, const HttpTimeouts& timeouts)
         : QObject(reply)
         , m_reply(reply)
+        , m_connect(timeouts.connect)
         , m_receive(timeouts.receive) {
         m_timer.setSingleShot(true);
         m_timer.setTimerType(Qt::PreciseTimer);
         connect(&m_timer, &QTimer::timeout, this, &ReplyDeadline::expire);
 
+        connect(reply, &QNetworkReply::socketStartedConnecting, this, &ReplyDeadline::connecting);
         // Any of these shows the connection is up; the later ones also show that the exchange
         // is alive, which restarts the receive time-out.
         connect(reply, &QNetworkReply::requestSent, this, &ReplyDeadline::alive);
@@ -39,9 +46,9 @@ public:
         connect(reply, &QNetworkReply::downloadProgress, this, &ReplyDeadline::alive);
         connect(reply, &QNetworkReply::finished, &m_timer, &QTimer::stop);
 
-        if (timeouts.connect) {
-            m_phase = Phase::connecting;
-            m_timer.start(*timeouts.connect);
+        if (m_connect) {
+            m_phase = Phase::queued;
+            m_timer.start(*m_connect + 2 * m_receive.value_or(*m_connect));
         } else {
             alive();
         }
@@ -50,7 +57,14 @@ public:
     std::optional<HttpFailureKind> expired() const { return m_expired; }
 
 private:
-    enum class Phase { connecting, exchanging };
+    enum class Phase { queued, connecting, exchanging };
+
+    void connecting() {
+        if (m_phase != Phase::queued || !m_connect)
+            return;
+        m_phase = Phase::connecting;
+        m_timer.start(*m_connect);
+    }
 
     void alive() {
         m_phase = Phase::exchanging;
@@ -63,12 +77,13 @@ private:
     void expire() {
         if (!m_reply || m_reply->isFinished())
             return;
-        m_expired = m_phase == Phase::connecting ? HttpFailureKind::connectionTimeout
-                                                 : HttpFailureKind::receiveTimeout;
+        m_expired = m_phase == Phase::exchanging ? HttpFailureKind::receiveTimeout
+                                                 : HttpFailureKind::connectionTimeout;
         m_reply->abort();
     }
 
     QPointer<QNetworkReply> m_reply;
+    std::optional<std::chrono::milliseconds> m_connect;
     std::optional<std::chrono::milliseconds> m_receive;
     QTimer m_timer;
     Phase m_phase = Phase::exchanging;

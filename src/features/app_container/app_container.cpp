@@ -3,12 +3,14 @@
 #include "core/local/app_database.h"
 #include "core/network/api_service.h"
 #include "core/network/http_client.h"
+#include "core/platform/command_browser.h"
 #include "core/platform/data_protection.h"
 #include "core/platform/json_preferences_store.h"
 #include "core/platform/qt_window_service.h"
 #include "features/auth/controller/auth_controller.h"
 #include "features/auth/controller/auth_request_hook.h"
 #include "features/auth/data/auth_repository.h"
+#include "features/auth/data/browser_sign_in.h"
 #include "features/events/data/events_sections_repository.h"
 #include "features/onboarding/controller/onboarding_controller.h"
 #include "features/uploader/data/event_settings_repository.h"
@@ -83,7 +85,7 @@ WindowService& AppContainer::windowService() {
 
 Browser& AppContainer::browser() {
     if (!m_browser)
-        m_browser = createSystemBrowser();
+        m_browser = createBrowser(m_settings.browserCommand);
     return *m_browser;
 }
 
@@ -100,14 +102,27 @@ AuthController& AppContainer::authController() {
             std::make_unique<AuthController>(authRepository(), userRepository(), userController());
         m_authController->setSignOutCleanup(
             [this] { return workspaceController().clearForSignOut(); });
+        m_authController->setBrowserSignIn(&browserSignIn(), [this] {
+            windowService().show();
+            windowService().focus();
+        });
     }
     return *m_authController;
 }
 
+BrowserSignIn& AppContainer::browserSignIn() {
+    if (!m_browserSignIn)
+        m_browserSignIn = std::make_unique<BrowserSignIn>(
+            authRepository(), browser(),
+            BrowserSignIn::Options{.relayUrl = m_settings.service.relayUrl,
+                                   .google = m_settings.google,
+                                   .apple = m_settings.apple});
+    return *m_browserSignIn;
+}
+
 HttpClient& AppContainer::httpClient() {
     if (!m_httpClient) {
-        using namespace std::chrono_literals;
-        m_httpClient = std::make_unique<HttpClient>(HttpTimeouts{.connect = 10s, .receive = 60s});
+        m_httpClient = std::make_unique<HttpClient>(serviceTimeouts());
         // The controller is looked up per request, not now: it needs the gateway itself (its
         // registration check reads the profile), so it is made on the first call at the latest.
         m_httpClient->setRequestHook([this](HttpRequest& request) {

@@ -35,6 +35,7 @@ class ApiService;
 class AppDatabase;
 class AuthController;
 class AuthRepository;
+class BrowserSignIn;
 class EventSettingsRepository;
 class EventsSectionsRepository;
 class HttpClient;
@@ -100,6 +101,8 @@ public:
     Browser& browser();
     AuthRepository& authRepository();
     AuthController& authController();
+    // Google and Apple sign-in in the system browser (browser()).
+    BrowserSignIn& browserSignIn();
     AppDatabase& database();
     ThumbnailService& thumbnailService();
     // The folder subscriptions of every tab's watcher controller.
@@ -162,6 +165,7 @@ private:
     std::unique_ptr<HttpClient> m_httpClient;
     std::unique_ptr<ApiService> m_apiService;
     std::unique_ptr<AuthRepository> m_authRepository;
+    std::unique_ptr<BrowserSignIn> m_browserSignIn;
     std::unique_ptr<UserRepository> m_userRepository;
     std::unique_ptr<EventsSectionsRepository> m_eventsSectionsRepository;
     std::unique_ptr<EventSettingsRepository> m_eventSettingsRepository;

@@ -89,7 +89,19 @@ TEST_F(SettingsLoaderTest, LocalS3EndpointMeansPathStyle) {
     EXPECT_FALSE(std::get<Settings>(load(content)).s3.endpoint.has_value());
 }
 
+TEST_F(SettingsLoaderTest, BrowserCommandIsAProgramWithItsArguments) {
+    json content = test::completeSettings();
+    EXPECT_FALSE(std::get<Settings>(load(content)).browserCommand.has_value());
+    content["browser_command"] = {"chromium", "--headless", "--user-data-dir=/tmp/a b"};
+    const SettingsResult result = load(content);
+    ASSERT_TRUE(std::holds_alternative<Settings>(result)) << errorOf(result).toStdString();
+    EXPECT_EQ(std::get<Settings>(result).browserCommand,
+              (QStringList{u"chromium"_s, u"--headless"_s, u"--user-data-dir=/tmp/a b"_s}));
+}
+
 TEST_F(SettingsLoaderTest, NamesTheFileAndTheSettingOfEachBadValue) {
+    constexpr const char* browserCommandRule =
+        "it must be a list of non-empty texts (a program and its arguments)";
     struct Case {
         const char* what;
         std::function<void(json&)> change;
@@ -141,6 +153,20 @@ TEST_F(SettingsLoaderTest, NamesTheFileAndTheSettingOfEachBadValue) {
          invalid("s3_max_attempts", "it must be a whole number from 1 to 10")},
         {"attempts as text", [](json& j) { j["s3_max_attempts"] = "3"; },
          invalid("s3_max_attempts", "it must be a whole number from 1 to 10")},
+        {"browser command as one text", [](json& j) { j["browser_command"] = "firefox --new"; },
+         invalid("browser_command", browserCommandRule)},
+        {"empty browser command", [](json& j) { j["browser_command"] = json::array(); },
+         invalid("browser_command", browserCommandRule)},
+        {"browser command with an empty part",
+         [](json& j) {
+             j["browser_command"] = {"firefox", ""};
+         },
+         invalid("browser_command", browserCommandRule)},
+        {"browser command with a number",
+         [](json& j) {
+             j["browser_command"] = {"firefox", 2};
+         },
+         invalid("browser_command", browserCommandRule)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

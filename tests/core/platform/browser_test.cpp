@@ -1,3 +1,4 @@
+#include "core/platform/command_browser.h"
 #include "core/platform/xdg_browser.h"
 #include "log_capture.h"
 
@@ -99,6 +100,40 @@ TEST(XdgBrowserTest, AddressReachesTheOpenerAsOneArgumentWithoutAShell) {
     EXPECT_EQ(lines.at(0), "1");
     EXPECT_EQ(QString::fromUtf8(lines.at(1)), address);
     EXPECT_FALSE(QFile::exists(planted));
+}
+
+TEST(CommandBrowserTest, TheConfiguredCommandGetsTheAddressAsItsLastArgument) {
+    QTemporaryDir dir;
+    const QString record = dir.filePath(QStringLiteral("record"));
+    const QString program = dir.filePath(QStringLiteral("fake-browser"));
+    {
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n"
+                     "printf '%s\\n' \"$#\" \"$@\" > '" +
+                     QFile::encodeName(record) + ".tmp'\nmv '" + QFile::encodeName(record) +
+                     ".tmp' '" + QFile::encodeName(record) + "'\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                              QFileDevice::ExeOwner);
+    }
+    const std::unique_ptr<Browser> browser = createBrowser(
+        QStringList{program, QStringLiteral("--new-window"), QStringLiteral("two words")});
+    const QString address = QStringLiteral("https://example.com/a?x=$(touch)&y='z'");
+    ASSERT_TRUE(browser->open(address));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(record); }, 10000));
+
+    QFile recorded(record);
+    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = recorded.readAll().split('\n');
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines.at(0), "3");
+    EXPECT_EQ(lines.at(1), "--new-window");
+    EXPECT_EQ(lines.at(2), "two words");
+    EXPECT_EQ(QString::fromUtf8(lines.at(3)),
+              QUrl(address, QUrl::StrictMode).toString(QUrl::FullyEncoded));
+    // Refused addresses never reach the command.
+    EXPECT_FALSE(browser->open(QStringLiteral("file:///etc/passwd")));
 }
 
 TEST(XdgBrowserTest, MissingOpenerIsReportedAsFailure) {

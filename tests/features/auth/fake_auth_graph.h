@@ -17,15 +17,17 @@ struct FakeServers {
 // The sign-in graph against the two fakes, on a clock that stands still at `now`.
 class FakeAuthGraph : public FakeServers, public AuthGraph {
 public:
-    FakeAuthGraph(PreferencesStore& store, DataProtection& protection)
-        : AuthGraph(
-              store, protection,
-              Settings::Firebase{
-                  .apiKey = QStringLiteral("test-api-key"),
-                  .identityToolkitBaseUrl = firebase.url(QStringLiteral("/identitytoolkit")),
-                  .secureTokenBaseUrl = firebase.url(QStringLiteral("/securetoken")),
-              },
-              ApiConstants(gateway.baseUrl(), QUrl(QStringLiteral("http://relay/callback")))) {
+    FakeAuthGraph(PreferencesStore& store, DataProtection& protection,
+                  HttpTimeouts signInTimeouts = serviceTimeouts(),
+                  HttpTimeouts gatewayTimeouts = serviceTimeouts())
+        : AuthGraph(store, protection,
+                    Settings::Firebase{
+                        .apiKey = QStringLiteral("test-api-key"),
+                        .identityToolkitBaseUrl = firebase.url(QStringLiteral("/identitytoolkit")),
+                        .secureTokenBaseUrl = firebase.url(QStringLiteral("/securetoken")),
+                    },
+                    ApiConstants(gateway.baseUrl(), QUrl(QStringLiteral("http://relay/callback"))),
+                    gatewayTimeouts, signInTimeouts) {
         clock = [this] { return now; };
     }
 

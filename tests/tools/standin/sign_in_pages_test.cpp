@@ -53,14 +53,35 @@ protected:
 
     static HttpExchange
     exchangeCode(const QString& code,
-                 const QString& secret = QString::fromLatin1(googleClientSecret)) {
+                 const QString& secret = QString::fromLatin1(googleClientSecret),
+                 const std::optional<QString>& verifier = std::nullopt) {
+        QList<QPair<QString, QString>> fields = {
+            {u"code"_s, code},
+            {u"client_id"_s, QString::fromLatin1(googleClientId)},
+            {u"client_secret"_s, secret},
+            {u"redirect_uri"_s, url(u"/callback"_s)},
+            {u"grant_type"_s, u"authorization_code"_s}};
+        if (verifier)
+            fields.append({u"code_verifier"_s, *verifier});
         return sendRequest("POST", url(u"/oauth/google/token"_s),
                            {{"Content-Type", "application/x-www-form-urlencoded"}},
-                           formEncode({{u"code"_s, code},
-                                       {u"client_id"_s, QString::fromLatin1(googleClientId)},
-                                       {u"client_secret"_s, secret},
-                                       {u"redirect_uri"_s, url(u"/callback"_s)},
-                                       {u"grant_type"_s, u"authorization_code"_s}}));
+                           formEncode(fields));
+    }
+
+    // The authorization request with a PKCE challenge, as the program sends it.
+    static QString googleAuthorizeWithChallenge(const QString& challenge,
+                                                const QString& method = u"S256"_s) {
+        return url(
+            u"/oauth/google/authorize?"_s +
+            QString::fromLatin1(formEncode({{u"client_id"_s, QString::fromLatin1(googleClientId)},
+                                            {u"redirect_uri"_s, url(u"/callback"_s)},
+                                            {u"response_type"_s, u"code"_s},
+                                            {u"scope"_s, u"openid email profile"_s},
+                                            {u"state"_s, googleState},
+                                            {u"code_challenge"_s, challenge},
+                                            {u"code_challenge_method"_s, method},
+                                            {u"access_type"_s, u"offline"_s},
+                                            {u"prompt"_s, u"select_account"_s}})));
     }
 
     static inline const QString googleState = u"50123:c3RhdGUtcmFuZG9tLWJ5dGVzIQ=="_s;
@@ -157,6 +178,45 @@ TEST_F(SignInPagesTest, GoogleAutomaticAnswerAndTokenExchangeGiveTheIdentitysIdT
     const HttpExchange again = exchangeCode(code);
     EXPECT_EQ(again.status, 400);
     EXPECT_EQ(again.json()["error"], "invalid_grant");
+}
+
+TEST_F(SignInPagesTest, GoogleChecksThePkceVerifierOfACodeIssuedForAChallenge) {
+    // RFC 7636, appendix B.
+    const QString verifier = u"dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"_s;
+    const QString challenge = u"E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"_s;
+    ASSERT_EQ(admin("PUT", u"/admin/oauth/google"_s, {{"identity", "google-alice"}}).status, 200);
+    const auto codeFor = [](const QString& authorize) {
+        return field(sendRequest("GET", authorize).header("Location"), u"code"_s);
+    };
+    struct Case {
+        const char* name;
+        std::optional<QString> verifier;
+        int status;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"matching verifier", verifier, 200, nullptr},
+        {"no verifier", std::nullopt, 400, "invalid_grant"},
+        {"another verifier", u"x"_s.repeated(43), 400, "invalid_grant"},
+        {"the challenge itself", challenge, 400, "invalid_grant"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString code = codeFor(googleAuthorizeWithChallenge(challenge));
+        ASSERT_FALSE(code.isEmpty());
+        const HttpExchange token =
+            exchangeCode(code, QString::fromLatin1(googleClientSecret), c.verifier);
+        EXPECT_EQ(token.status, c.status) << token.body.toStdString();
+        if (c.error)
+            EXPECT_EQ(token.json()["error"], c.error);
+    }
+    // A verifier for a code issued without a challenge is refused too.
+    const HttpExchange unasked =
+        exchangeCode(codeFor(googleAuthorize()), QString::fromLatin1(googleClientSecret), verifier);
+    EXPECT_EQ(unasked.status, 400);
+    // Malformed challenges never get a page.
+    EXPECT_EQ(sendRequest("GET", googleAuthorizeWithChallenge(u"short"_s)).status, 400);
+    EXPECT_EQ(sendRequest("GET", googleAuthorizeWithChallenge(challenge, u"S512"_s)).status, 400);
 }
 
 TEST_F(SignInPagesTest, GoogleRefusesWrongClientsAndRequests) {

@@ -3,9 +3,11 @@
 #include "core/async/timer_awaiter.h"
 #include "core/logging/log.h"
 #include "core/logging/log_redactor.h"
+#include "features/auth/data/account_not_registered_exception.h"
 #include "features/auth/data/auth_error.h"
 #include "features/auth/data/auth_messages.h"
 #include "features/auth/data/auth_repository.h"
+#include "features/auth/data/browser_sign_in.h"
 #include "features/user/controller/user_controller.h"
 #include "features/user/data/user_repository.h"
 
@@ -72,6 +74,7 @@ Task<void> AuthController::_restore() {
 
 Task<void> AuthController::signIn(QString email, QString password) {
     const auto life = m_lifetime.flag();
+    ++m_attempts;
     setState(State::loading());
     try {
         const AuthUser user = co_await m_repository.signIn(std::move(email), std::move(password));
@@ -86,6 +89,51 @@ Task<void> AuthController::signIn(QString email, QString password) {
         if (!life->disposed())
             setState(State::error(std::current_exception()));
     }
+}
+
+Task<void> AuthController::signInWithGoogle() {
+    return _browserSignIn(Provider::google);
+}
+
+Task<void> AuthController::signInWithApple() {
+    return _browserSignIn(Provider::apple);
+}
+
+Task<void> AuthController::_browserSignIn(Provider provider) {
+    const auto life = m_lifetime.flag();
+    const quint64 attempt = ++m_attempts;
+    const auto latest = [&] { return !life->disposed() && attempt == m_attempts; };
+    try {
+        if (!m_browserSignIn)
+            throw AuthError(QString(authMessages::somethingWentWrong).toStdString());
+        // The check runs while the browser waits for its page; it must not outlive this
+        // controller.
+        BrowserSignIn::RegistrationCheck verify = [this, life](AuthUser user) -> Task<void> {
+            if (life->disposed())
+                throw AuthError(QString(authMessages::somethingWentWrong).toStdString());
+            return verifyRegistered(std::move(user));
+        };
+        Task<AuthUser> flow = provider == Provider::google
+                                  ? m_browserSignIn->signInWithGoogle(std::move(verify))
+                                  : m_browserSignIn->signInWithApple(std::move(verify));
+        const AuthUser user = co_await std::move(flow);
+        if (!latest())
+            co_return;
+        m_repository.persistSession(user);
+        setState(State::data(user));
+    } catch (const SignInSuperseded&) {
+        co_return;
+    } catch (const AccountNotRegisteredException&) {
+        if (latest())
+            setState(State::data(std::nullopt));
+    } catch (...) {
+        if (latest())
+            setState(State::error(std::current_exception()));
+    }
+    if (life->disposed())
+        co_return;
+    if (m_bringWindowBack)
+        m_bringWindowBack();
 }
 
 Task<void> AuthController::verifyRegistered(AuthUser user) {
@@ -117,6 +165,7 @@ Task<void> AuthController::signOut() {
     }
     m_repository.clearSession();
     m_profile.clear();
+    ++m_attempts;
     setState(State::data(std::nullopt));
 }
 

@@ -14,6 +14,7 @@
 namespace zorvek {
 
 class AuthRepository;
+class BrowserSignIn;
 class UserController;
 class UserRepository;
 
@@ -55,6 +56,21 @@ public:
     // error with the sentence to show).
     Task<void> signIn(QString email, QString password);
 
+    // Sign-in with Google or Apple in the system browser. The state is not set to loading: it
+    // keeps its value while the browser is out (the login screen stays usable, and a second
+    // click starts a new attempt that replaces the waiting one). Ends in data with the user,
+    // data without a user when the service refused the account (the browser page said so), or
+    // error. Either way the main window is brought back afterwards. Never throws.
+    Task<void> signInWithGoogle();
+    Task<void> signInWithApple();
+
+    // The browser flows and how to bring the main window back once one ends; the container
+    // installs them. Without flows the browser sign-ins end in an error.
+    void setBrowserSignIn(BrowserSignIn* flows, std::function<void()> bringWindowBack) {
+        m_browserSignIn = flows;
+        m_bringWindowBack = std::move(bringWindowBack);
+    }
+
     // The registration check every new sign-in passes before its session is stored: makes `user`
     // current (so the profile call carries its token), reads the profile and keeps it. When the
     // service does not know the account, or the call fails, the stored session is cleared and
@@ -77,12 +93,19 @@ signals:
 
 private:
     Task<void> _restore();
+    enum class Provider { google, apple };
+    Task<void> _browserSignIn(Provider provider);
     void setState(State next);
 
     AuthRepository& m_repository;
     UserRepository& m_users;
     UserController& m_profile;
     SignOutCleanup m_signOutCleanup;
+    BrowserSignIn* m_browserSignIn = nullptr;
+    std::function<void()> m_bringWindowBack;
+    // Counts sign-in attempts: only the latest one may set the final state, so a browser
+    // attempt that ends late cannot undo a sign-in (or sign-out) that came after it.
+    quint64 m_attempts = 0;
     State m_state = State::loading();
     // Counts replacements, so that an operation that waited can tell it was overtaken.
     quint64 m_generation = 0;

@@ -35,6 +35,23 @@ nlohmann::json signInBody(const QString& email, const QString& password) {
             {"returnSecureToken", true}};
 }
 
+nlohmann::json idpBody(const QString& postBody) {
+    return {{"requestUri", "http://localhost"},
+            {"postBody", postBody.toStdString()},
+            {"returnSecureToken", true},
+            {"returnIdpCredential", true}};
+}
+
+// The post body as a console line may show it: the provider's id_token withheld.
+QString withheldIdToken(const QString& postBody) {
+    QStringList fields = postBody.split(u'&');
+    for (QString& field : fields) {
+        if (field.startsWith(u"id_token="))
+            field = QStringLiteral("id_token=[withheld]");
+    }
+    return fields.join(u'&');
+}
+
 nlohmann::json passwordResetBody(const QString& email) {
     return {{"requestType", "PASSWORD_RESET"}, {"email", email.toStdString()}};
 }
@@ -80,12 +97,12 @@ QString describe(const std::exception_ptr& error) {
 } // namespace
 
 AuthRepository::AuthRepository(PreferencesStore& preferences, DataProtection& protection,
-                               Settings::Firebase firebase, Clock clock)
+                               Settings::Firebase firebase, Clock clock, HttpTimeouts timeouts)
     : m_preferences(preferences)
     , m_protection(protection)
     , m_firebase(std::move(firebase))
     , m_clock(clock ? std::move(clock) : systemClock())
-    , m_http(std::make_unique<HttpClient>()) {}
+    , m_http(std::make_unique<HttpClient>(timeouts)) {}
 
 AuthRepository::~AuthRepository() = default;
 
@@ -213,6 +230,38 @@ Task<void> AuthRepository::sendPasswordReset(QString email) {
     consoleLine(QStringLiteral("[AuthRepository.sendPasswordReset] ") +
                 describeHttpFailure(response));
     throw AuthError(normalizeFirebaseError(response).toStdString());
+}
+
+Task<AuthUser> AuthRepository::signInWithIdp(QString postBody, QString fallbackEmail,
+                                             QString providerId) {
+    HttpRequest request =
+        jsonPost(identityToolkit(QStringLiteral("/v1/accounts:signInWithIdp")), idpBody(postBody));
+    const auto life = m_lifetime.flag();
+    Task<HttpResponse> sending = m_http->send(std::move(request));
+    const HttpResponse response = co_await std::move(sending);
+    if (life->disposed())
+        closedMidway();
+    if (!response.isSuccess()) {
+        consoleLine(QStringLiteral("[AuthRepository._signInWithIdp] postBody: ") +
+                    withheldIdToken(postBody));
+        consoleLine(
+            QStringLiteral("[AuthRepository._signInWithIdp] ") +
+            (response.hasAnswer() ? QString::fromUtf8(response.body) : QStringLiteral("null")));
+        throw HttpError(describeHttpFailure(response).toStdString(), response);
+    }
+    const nlohmann::json answer = decodeObject(response.body);
+    const QString email = jsonFields::nullableString(answer, "email").value_or(QString());
+    AuthUser user{
+        .uid = jsonFields::requiredString(answer, "localId"),
+        .email = email.isEmpty() ? fallbackEmail : email,
+        .displayName = jsonFields::nullableString(answer, "displayName"),
+        .provider = providerId,
+        .idToken = jsonFields::requiredString(answer, "idToken"),
+        .refreshToken = jsonFields::requiredString(answer, "refreshToken"),
+        .expiresAt = m_clock().addSecs(lifetimeSeconds(answer, "expiresIn")),
+    };
+    registerTokens(user);
+    co_return user;
 }
 
 } // namespace zorvek

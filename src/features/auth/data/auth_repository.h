@@ -6,6 +6,7 @@
 #include "core/network/clock.h"
 #include "core/network/http_request.h"
 #include "core/network/http_response.h"
+#include "core/network/http_timeouts.h"
 #include "features/auth/data/auth_user.h"
 
 #include <QString>
@@ -21,7 +22,9 @@ class PreferencesStore;
 
 // Sign-in and the stored session. The session part works on the preferences store alone and
 // never calls the network. The sign-in calls talk to Firebase Authentication's REST interface
-// through a client of their own: no time-outs beyond the platform's, no credentials added.
+// through a client of their own: the gateway's deadlines (serviceTimeouts), so that a service
+// that takes the connection and never answers cannot keep the user waiting; no credentials
+// added.
 //
 // Session failures throw SessionStoreError, sign-in failures AuthError, each with a sentence
 // meant for the login screen. Every token received is registered with the log redactor before
@@ -30,7 +33,8 @@ class AuthRepository {
 public:
     // `clock` dates the expiry of the tokens received.
     AuthRepository(PreferencesStore& preferences, DataProtection& protection,
-                   Settings::Firebase firebase = {}, Clock clock = systemClock());
+                   Settings::Firebase firebase = {}, Clock clock = systemClock(),
+                   HttpTimeouts timeouts = serviceTimeouts());
     ~AuthRepository();
 
     AuthRepository(const AuthRepository&) = delete;
@@ -59,6 +63,13 @@ public:
     // Asks Firebase to send a password-reset email. An unknown address completes like a known
     // one, so that nobody learns which addresses have accounts. Throws AuthError.
     Task<void> sendPasswordReset(QString email);
+
+    // Firebase's sign-in with a provider's credential: `postBody` is the provider's answer in
+    // form encoding ("id_token=...&providerId=google.com"). The record takes Firebase's email
+    // when it gives a non-empty one, else `fallbackEmail`, and `providerId` as its provider. A
+    // transport or status failure is written to the console (the id_token withheld) and thrown
+    // as HttpError; an answer without the required members throws JsonDecodeError.
+    Task<AuthUser> signInWithIdp(QString postBody, QString fallbackEmail, QString providerId);
 
 private:
     QUrl identityToolkit(const QString& path) const;

@@ -19,6 +19,7 @@ Rectangle {
         y: 10
         width: root.width - 2 * 12
         text: root.message
+        textFormat: Text.PlainText
         font: AppTheme.light.bodySmall
         color: AppTheme.light.error
         wrapMode: Text.Wrap

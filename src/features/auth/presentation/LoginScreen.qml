@@ -65,9 +65,8 @@ Rectangle {
                     width: parent.width
                     text: "Continue with Google"
                     mark: GoogleIcon {}
-                    // Browser sign-in is not offered by AuthController yet; without an action
-                    // the button stays disabled.
-                    handler: null
+                    handler: () => root.viewModel.signInWithGoogle()
+                    busy: root.viewModel.googleBusy
                     locked: root.viewModel.loading
                 }
 
@@ -76,7 +75,8 @@ Rectangle {
                     width: parent.width
                     text: "Continue with Apple"
                     mark: AppleIcon {}
-                    handler: null
+                    handler: () => root.viewModel.signInWithApple()
+                    busy: root.viewModel.appleBusy
                     locked: root.viewModel.loading
                 }
 

@@ -3,8 +3,9 @@ import QtQuick.Controls.Basic
 
 // An outlined pill with a provider's mark and a label, centred. It runs `handler` (its action;
 // Button's own `action` is taken) when clicked; without one it is disabled, and `locked`
-// disables it while another sign-in runs. The pointer turns into a hand only while it can be
-// clicked.
+// disables it while another sign-in runs. While `busy` (its sign-in waits for the browser) a
+// small progress ring takes the mark's place; the button stays usable, so that a second click
+// starts the sign-in anew. The pointer turns into a hand only while it can be clicked.
 Button {
     id: control
 
@@ -13,6 +14,7 @@ Button {
     // The mark before the label (GoogleIcon, AppleIcon).
     property Component mark: null
     property bool locked: false
+    property bool busy: false
 
     readonly property bool hasAction: typeof control.handler === "function"
 
@@ -47,11 +49,31 @@ Button {
             y: Math.round((parent.height - height) / 2)
             spacing: 12
 
-            Loader {
+            Item {
                 anchors.verticalCenter: parent.verticalCenter
-                sourceComponent: control.mark
-                active: control.mark !== null
-                opacity: control.enabled ? 1 : 0.38
+                implicitWidth: Math.max(markLoader.implicitWidth, 20)
+                implicitHeight: Math.max(markLoader.implicitHeight, 20)
+
+                Loader {
+                    id: markLoader
+
+                    anchors.centerIn: parent
+                    sourceComponent: control.mark
+                    active: control.mark !== null
+                    visible: !control.busy
+                    opacity: control.enabled ? 1 : 0.38
+                }
+
+                BusyIndicator {
+                    objectName: "socialButtonProgress"
+                    anchors.centerIn: parent
+                    width: 20
+                    height: 20
+                    padding: 0
+                    visible: control.busy
+                    running: control.busy
+                    palette.dark: AppTheme.light.primary
+                }
             }
 
             Text {

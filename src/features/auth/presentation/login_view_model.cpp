@@ -26,6 +26,34 @@ void LoginViewModel::signIn(const QString& email, const QString& password) {
     m_auth.signIn(email.trimmed(), password);
 }
 
+void LoginViewModel::signInWithGoogle() {
+    runBrowserSignIn(BrowserBusy::google).detach();
+}
+
+void LoginViewModel::signInWithApple() {
+    runBrowserSignIn(BrowserBusy::apple).detach();
+}
+
+Task<void> LoginViewModel::runBrowserSignIn(BrowserBusy provider) {
+    const QPointer<LoginViewModel> self(this);
+    const quint64 attempt = ++m_browserAttempts;
+    setBrowserBusy(provider);
+    AuthController& auth = m_auth;
+    Task<void> running =
+        provider == BrowserBusy::google ? auth.signInWithGoogle() : auth.signInWithApple();
+    co_await std::move(running);
+    // The screen may be gone (signed in), or a newer attempt runs.
+    if (self && attempt == self->m_browserAttempts)
+        self->setBrowserBusy(BrowserBusy::none);
+}
+
+void LoginViewModel::setBrowserBusy(BrowserBusy busy) {
+    if (m_browserBusy == busy)
+        return;
+    m_browserBusy = busy;
+    emit browserSignInChanged();
+}
+
 void LoginViewModel::openForgotPassword() {
     if (m_forgotPassword)
         return;

@@ -35,6 +35,7 @@ Rectangle {
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
         text: root.text
+        textFormat: Text.PlainText
         font: AppTheme.light.bodyMedium
         color: AppTheme.light.secondaryText
         elide: root.elide

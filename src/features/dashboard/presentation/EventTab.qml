@@ -110,6 +110,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - (dotMark.visible ? dotMark.width + parent.spacing : 0)
             text: tab.label
+            textFormat: Text.PlainText
             font: AppTheme.light.bodyMedium
             color: AppTheme.light.text
             elide: Text.ElideRight

@@ -34,6 +34,7 @@ Rectangle {
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
         text: banner.message
+        textFormat: Text.PlainText
         font: AppTheme.light.bodyMedium
         color: "#856404"
         wrapMode: Text.Wrap

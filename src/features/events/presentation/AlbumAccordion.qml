@@ -42,6 +42,7 @@ Column {
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
             text: accordion.name
+            textFormat: Text.PlainText
             font: AppTheme.light.titleMedium
             color: AppTheme.light.text
             elide: Text.ElideRight
@@ -106,6 +107,7 @@ Column {
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
                     text: sectionRow.name
+                    textFormat: Text.PlainText
                     font: AppTheme.light.bodyMedium
                     color: AppTheme.light.text
                     elide: Text.ElideRight

@@ -137,6 +137,7 @@ Popup {
                 width: parent.width
                 visible: !dialog.viewModel.busy && dialog.viewModel.errorText.length > 0
                 text: dialog.viewModel.errorText
+                textFormat: Text.PlainText
                 font: AppTheme.light.bodySmall
                 color: "#D32F2F"
                 horizontalAlignment: Text.AlignHCenter

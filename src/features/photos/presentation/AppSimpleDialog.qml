@@ -44,6 +44,7 @@ Popup {
             objectName: "dialogTitle"
             width: parent.width
             text: dialog.title
+            textFormat: Text.PlainText
             font: AppTheme.light.headlineSmall
             color: AppTheme.light.text
             wrapMode: Text.Wrap
@@ -54,6 +55,7 @@ Popup {
             width: parent.width
             visible: dialog.text.length > 0
             text: dialog.text
+            textFormat: Text.PlainText
             font: AppTheme.light.bodyMedium
             color: AppTheme.light.secondaryText
             wrapMode: Text.Wrap

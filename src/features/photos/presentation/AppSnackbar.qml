@@ -29,6 +29,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: Math.max(implicitWidth, bar.width - 32 - actionLabelText.width - closeMark.width - 2 * content.spacing)
             text: bar.message
+            textFormat: Text.PlainText
             font: AppTheme.light.bodyMedium
             color: AppTheme.light.snackBarText
             maximumLineCount: 1

@@ -82,6 +82,7 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: tile.fileName
+            textFormat: Text.PlainText
             elide: Text.ElideMiddle
             font: AppTheme.light.bodyMedium
             color: AppTheme.light.text

@@ -59,6 +59,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             width: row._freeWidth * 20 / 28
             text: row.fileName
+            textFormat: Text.PlainText
             elide: Text.ElideMiddle
             font: AppTheme.light.bodyMedium
             color: AppTheme.light.text

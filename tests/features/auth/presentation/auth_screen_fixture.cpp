@@ -30,12 +30,21 @@ Settings AuthScreenFixture::settings() const {
     result.firebase.apiKey = QStringLiteral("test-key");
     result.firebase.identityToolkitBaseUrl = firebase.url(QStringLiteral("/identitytoolkit"));
     result.firebase.secureTokenBaseUrl = firebase.url(QStringLiteral("/securetoken"));
+    result.service.relayUrl = QUrl(QStringLiteral("https://relay.test/callback"));
+    result.google.authorizationEndpoint = QUrl(QStringLiteral("https://accounts.test/auth"));
+    result.google.tokenEndpoint = firebase.url(QStringLiteral("/google/token"));
+    result.apple.authorizationEndpoint = QUrl(QStringLiteral("https://apple.test/auth/authorize"));
     return result;
 }
 
 void AuthScreenFixture::show(const QByteArray& component, bool waitForExposure) {
-    if (!container)
-        container = std::make_unique<AppContainer>(settings(), paths);
+    if (!container) {
+        AppContainer::Overrides overrides;
+        auto recording = std::make_unique<test::RecordingBrowser>();
+        browser = recording.get();
+        overrides.browser = std::move(recording);
+        container = std::make_unique<AppContainer>(settings(), paths, std::move(overrides));
+    }
     // A window shown before goes first, with the engine and the view model it showed.
     window.reset();
     engine.reset();

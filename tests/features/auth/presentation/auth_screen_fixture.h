@@ -2,6 +2,7 @@
 
 #include "features/app_container/app_container.h"
 #include "support/fake_http_server.h"
+#include "support/recording_browser.h"
 
 #include <QByteArray>
 #include <QQmlEngine>
@@ -42,6 +43,8 @@ protected:
     QTemporaryDir dir;
     zorvek::AppPaths paths;
     zorvek::test::FakeHttpServer firebase;
+    // The container's system browser: what the Google and Apple buttons opened.
+    zorvek::test::RecordingBrowser* browser = nullptr;
     std::unique_ptr<zorvek::AppContainer> container;
     std::unique_ptr<QObject> viewModel;
     std::unique_ptr<QQmlEngine> engine;

@@ -7,11 +7,16 @@
 
 #include <QColor>
 #include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
 using namespace zorvek;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -78,10 +83,9 @@ TEST_F(LoginScreenTest, TheButtonsWaitWhileTheAuthStateIsLoading) {
     EXPECT_FALSE(loginButtonShowsProgress());
     EXPECT_EQ(loginButtonLabel(), QStringLiteral("Log in"));
     EXPECT_TRUE(enabled("forgotPasswordButton"));
-    // Browser sign-in has no action to run: its buttons stay disabled, but are there to see.
     for (const char* name : {"googleButton", "appleButton"}) {
         EXPECT_TRUE(visible(name)) << name;
-        EXPECT_FALSE(enabled(name)) << name;
+        EXPECT_TRUE(enabled(name)) << name;
     }
     EXPECT_EQ(text("googleButton"), QStringLiteral("Continue with Google"));
     EXPECT_EQ(text("appleButton"), QStringLiteral("Continue with Apple"));
@@ -108,6 +112,49 @@ TEST_F(LoginScreenTest, AnErrorStateShowsItsMessageInTheBanner) {
     EXPECT_TRUE(visible("loginError"));
     EXPECT_EQ(bannerText(), state.error()->message);
     EXPECT_TRUE(enabled("loginButton"));
+}
+
+TEST_F(LoginScreenTest, BrowserSignInButtonsShowTheirWaitAndCanStartAgain) {
+    show("LoginScreen");
+    waitUntilRestored();
+    const auto busy = [this](const char* button) {
+        auto* ring = find(button)->findChild<QQuickItem*>(QStringLiteral("socialButtonProgress"));
+        return ring && ring->isVisible();
+    };
+    const auto listenerPort = [this] {
+        const QString state = QUrlQuery(browser->opened.last()).queryItemValue(u"state"_s);
+        return quint16(state.section(u':', 0, 0).toUInt());
+    };
+    click("googleButton");
+    ASSERT_EQ(browser->opened.size(), 1);
+    EXPECT_EQ(browser->opened.last().host(), u"accounts.test"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return busy("googleButton"); }, 2000));
+    EXPECT_FALSE(busy("appleButton"));
+    EXPECT_TRUE(enabled("googleButton")) << "a closed browser tab must not lock the button";
+    EXPECT_TRUE(enabled("loginButton")) << "the email form stays usable";
+    const quint16 firstPort = listenerPort();
+
+    // The user closed the tab and goes for Apple instead: the Google wait ends.
+    click("appleButton");
+    ASSERT_EQ(browser->opened.size(), 2);
+    EXPECT_EQ(browser->opened.last().host(), u"apple.test"_s);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return busy("appleButton") && !busy("googleButton"); }, 2000));
+    QTcpServer probe;
+    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, firstPort)) << "the first port is free";
+    probe.close();
+
+    // Apple's answer without an id_token: the banner says so, and nothing waits any more.
+    QTcpSocket relay;
+    relay.connectToHost(QHostAddress::LocalHost, listenerPort());
+    ASSERT_TRUE(relay.waitForConnected(2000));
+    const QString state = QUrlQuery(browser->opened.last()).queryItemValue(u"state"_s);
+    relay.write("GET /?state=" + QUrl::toPercentEncoding(state) +
+                "&error=user_cancelled_authorize HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !busy("appleButton"); }, 5000));
+    window->grabWindow();
+    EXPECT_TRUE(visible("loginError"));
+    EXPECT_EQ(bannerText(), u"Sign-in was cancelled or failed. Please try again."_s);
 }
 
 TEST_F(LoginScreenTest, TheEyeButtonShowsAndHidesThePassword) {
