@@ -4,13 +4,17 @@
 #include "core/network/api_service.h"
 #include "core/network/http_client.h"
 #include "core/platform/data_protection.h"
+#include "core/platform/installer_launcher.h"
 #include "core/platform/json_preferences_store.h"
+#include "core/platform/program_version.h"
 #include "core/platform/qt_window_service.h"
 #include "features/auth/controller/auth_controller.h"
 #include "features/auth/controller/auth_request_hook.h"
 #include "features/auth/data/auth_repository.h"
 #include "features/events/data/events_sections_repository.h"
 #include "features/onboarding/controller/onboarding_controller.h"
+#include "features/updater/controller/update_controller.h"
+#include "features/updater/data/update_repository.h"
 #include "features/uploader/data/event_settings_repository.h"
 #include "features/uploader/data/image_processor.h"
 #include "features/uploader/data/s3_upload_service.h"
@@ -43,6 +47,8 @@ AppContainer::AppContainer(Settings settings, AppPaths paths, Overrides override
     , m_albumSettingsSource(std::move(overrides.albumSettingsSource))
     , m_fileDialogs(std::move(overrides.fileDialogs))
     , m_folderWatchSource(std::move(overrides.folderWatchSource))
+    , m_installerLauncher(std::move(overrides.installerLauncher))
+    , m_installedBuild(overrides.installedBuild.value_or(programBuildNumber()))
     , m_uploaders(overrides.uploaderFactory ? std::move(overrides.uploaderFactory)
                                             : [this](const QString& tabId) {
                                                   return std::make_shared<UploaderController>(
@@ -127,6 +133,28 @@ UserRepository& AppContainer::userRepository() {
     if (!m_userRepository)
         m_userRepository = std::make_unique<UserRepository>(apiService(), m_apiConstants);
     return *m_userRepository;
+}
+
+UpdateRepository& AppContainer::updateRepository() {
+    if (!m_updateRepository) {
+        if (!m_installerLauncher)
+            m_installerLauncher = createSystemInstallerLauncher(
+                InstallerTrust{.expectedPublisher = m_settings.updater.installerPublisher,
+                               .publicKey = m_settings.updater.installerPublicKey});
+        m_updateRepository = std::make_unique<UpdateRepository>(
+            UpdateRepository::Options{.versionCheckEndpoint =
+                                          m_apiConstants.updateVersionCheckEndpoint(),
+                                      .tempFolder = m_paths.temp},
+            m_installerLauncher);
+    }
+    return *m_updateRepository;
+}
+
+UpdateController& AppContainer::updateController() {
+    if (!m_updateController)
+        m_updateController = std::make_unique<UpdateController>(updateRepository(), windowService(),
+                                                                m_installedBuild);
+    return *m_updateController;
 }
 
 OnboardingController& AppContainer::onboardingController() {
