@@ -1,5 +1,6 @@
 #include "update_screenshots.h"
 
+#include "app/item_tree.h"
 #include "core/async/sync_wait.h"
 #include "core/logging/log.h"
 #include "core/network/http_client.h"
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQuickItem>
+#include <QTest>
 
 #include <chrono>
 #include <nlohmann/json.hpp>
@@ -79,8 +82,33 @@ bool waitForStatus(ScreenshotSession& session, Status status, int timeoutMs = 20
     return reached;
 }
 
+// The update dialog (a popup, whose items hang outside the window's item tree until it opens;
+// the other dialogs' items have the same names) and the items inside it.
+QObject* updateDialog(ScreenshotSession& session) {
+    return session.window().contentItem()->findChild<QObject*>(u"updateDialog"_s);
+}
+
+bool dialogOpen(ScreenshotSession& session) {
+    QObject* dialog = updateDialog(session);
+    return dialog && dialog->property("opened").toBool();
+}
+
+bool clickInDialog(ScreenshotSession& session, const QString& name) {
+    QObject* dialog = updateDialog(session);
+    auto* content = dialog ? dialog->property("contentItem").value<QQuickItem*>() : nullptr;
+    QQuickItem* item = content ? findItemInTree(content, name) : nullptr;
+    if (!item || !item->isVisible() || !item->isEnabled()) {
+        consoleLine(u"[screenshots] not clickable in the update dialog: "_s + name);
+        return false;
+    }
+    session.window().grabWindow();
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(&session.window(), Qt::LeftButton, {}, centre.toPoint());
+    return true;
+}
+
 bool shootDialog(ScreenshotSession& session, const QString& name) {
-    if (!session.waitForItem(u"dialogTitle"_s))
+    if (!session.waitFor([&] { return dialogOpen(session); }))
         return false;
     session.settle();
     return session.shoot(name);
@@ -90,8 +118,10 @@ bool shootDialog(ScreenshotSession& session, const QString& name) {
 // it to end (in an error, the signature being withheld).
 bool downloadShot(ScreenshotSession& session, const QString& name, bool lengthKnown) {
     updates(session)->checkForUpdate();
-    if (!waitForStatus(session, Status::Available) || !session.waitForItem(u"dialogTitle"_s) ||
-        !session.click(u"dialogConfirmButton"_s) || !waitForStatus(session, Status::Downloading))
+    if (!waitForStatus(session, Status::Available) ||
+        !session.waitFor([&] { return dialogOpen(session); }) ||
+        !clickInDialog(session, u"dialogConfirmButton"_s) ||
+        !waitForStatus(session, Status::Downloading))
         return false;
     if (lengthKnown && !session.waitFor([&] { return updates(session)->progress() >= 0.3; }))
         return false;
@@ -100,7 +130,7 @@ bool downloadShot(ScreenshotSession& session, const QString& name, bool lengthKn
     if (!shootDialog(session, name))
         return false;
     return waitForStatus(session, Status::Error, 120000) &&
-           session.waitFor([&] { return session.find(u"dialogTitle"_s) == nullptr; });
+           session.waitFor([&] { return !dialogOpen(session); });
 }
 
 } // namespace
@@ -125,11 +155,7 @@ bool updateDialogStates(ScreenshotSession& session, const QString& configFile) {
                 {"versionCode", programBuildNumber().toLongLong() + 1},
                 {"variant", "valid"},
                 {"downloadUrl", nullptr}});
-    const std::optional<nlohmann::json> slow = admin.call("POST", u"/faults"_s,
-                                                          {{"path", "/downloads/*"},
-                                                           {"kind", "slow_body"},
-                                                           {"chunkBytes", 2048},
-                                                           {"intervalMs", 100}});
+    std::optional<nlohmann::json> slow;
 
     bool shot = false;
     [&] {
@@ -143,10 +169,17 @@ bool updateDialogStates(ScreenshotSession& session, const QString& configFile) {
                     {"status", 503},
                     {"body", "unavailable"},
                     {"times", 1}});
-        if (!session.click(u"dialogConfirmButton"_s) || !waitForStatus(session, Status::Error) ||
+        if (!clickInDialog(session, u"dialogConfirmButton"_s) ||
+            !waitForStatus(session, Status::Error) ||
             !shootDialog(session, u"update-download-failed"_s) ||
-            !session.click(u"dialogCancelButton"_s))
+            !clickInDialog(session, u"dialogCancelButton"_s))
             return;
+        // The faults catch in the order they were made: the slow one only after the failure.
+        slow = admin.call("POST", u"/faults"_s,
+                          {{"path", "/downloads/*"},
+                           {"kind", "slow_body"},
+                           {"chunkBytes", 2048},
+                           {"intervalMs", 100}});
         if (!downloadShot(session, u"update-downloading"_s, true))
             return;
         admin.call("PUT", u"/installer/options"_s, {{"omitLength", true}});

@@ -45,20 +45,31 @@ protected:
 
     UpdateViewModel* updates() const { return dashboard() ? dashboard()->update() : nullptr; }
 
+    // The update dialog (a popup, so no item of the tree) and the items inside it.
+    QObject* updateDialog() const {
+        return window->contentItem()->findChild<QObject*>(u"updateDialog"_s);
+    }
+    bool dialogOpen() const {
+        QObject* dialog = updateDialog();
+        return dialog && dialog->property("opened").toBool();
+    }
+    QQuickItem* inDialog(const char* name) const {
+        QObject* dialog = updateDialog();
+        return dialog ? findIn(dialog->property("contentItem").value<QQuickItem*>(), name)
+                      : nullptr;
+    }
+    QString textOf(const char* name) const {
+        QQuickItem* item = inDialog(name);
+        return item ? item->property("text").toString() : QString();
+    }
+
     bool waitForOffer() const {
         return QTest::qWaitFor(
             [&] {
-                QQuickItem* title = find("dialogTitle");
                 return updates() && updates()->status() == UpdateViewModel::Status::Available &&
-                       title && shown(title) &&
-                       title->property("text").toString() == u"New version available"_s;
+                       dialogOpen() && textOf("dialogTitle") == u"New version available"_s;
             },
             20000);
-    }
-
-    QString textOf(const char* name) const {
-        QQuickItem* item = find(name);
-        return item ? item->property("text").toString() : QString();
     }
 
     QByteArray markerText() const {
@@ -94,7 +105,7 @@ TEST_F(UpdateWindowStackTest, UpdateDownloadsRunsTheVerifiedInstallerAndTheProgr
         progress.append(updates()->progress());
         statuses.append(updates()->status());
     });
-    click("dialogConfirmButton");
+    click(inDialog("dialogConfirmButton"));
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return markerText() == "installed\n"; }, 30000))
         << "the installer ran";
@@ -111,18 +122,16 @@ TEST_F(UpdateWindowStackTest, UpdateDownloadsRunsTheVerifiedInstallerAndTheProgr
 TEST_F(UpdateWindowStackTest, NotNowThenSignOutAndInOffersTheBuildAgain) {
     signInDemo();
     ASSERT_TRUE(waitForOffer());
-    click("dialogCancelButton");
+    click(inDialog("dialogCancelButton"));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return updates()->status() == UpdateViewModel::Status::Idle && !find("dialogTitle");
-        },
+        [&] { return updates()->status() == UpdateViewModel::Status::Idle && !dialogOpen(); },
         5000))
         << "Not now closes the dialog and forgets the offer";
 
     signOut();
     signInDemo();
     EXPECT_TRUE(waitForOffer()) << "the next sign-in checks and offers it again";
-    click("dialogCancelButton");
+    click(inDialog("dialogCancelButton"));
     EXPECT_FALSE(QFile::exists(marker));
 }
 
@@ -134,15 +143,15 @@ TEST_F(UpdateWindowStackTest, AFailedDownloadOffersRetryWhichCompletesIt) {
                                        {"times", 1}});
     signInDemo();
     ASSERT_TRUE(waitForOffer());
-    click("dialogConfirmButton");
+    click(inDialog("dialogConfirmButton"));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return updates()->status() == UpdateViewModel::Status::Error; }, 20000));
-    ASSERT_TRUE(waitForItem("updateError"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(inDialog("updateError")); }, 5000));
     EXPECT_EQ(textOf("updateError"), u"Failed to download the update. Please try again."_s);
     EXPECT_EQ(textOf("dialogConfirmButton"), u"Retry"_s);
-    EXPECT_TRUE(shown(find("dialogTitle"))) << "the dialog stays open";
+    EXPECT_TRUE(dialogOpen()) << "the dialog stays open";
 
-    click("dialogConfirmButton");
+    click(inDialog("dialogConfirmButton"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return markerText() == "installed\n"; }, 30000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return lastWindowClosed; }, 10000));
 }
