@@ -2,7 +2,6 @@
 
 #include "core/network/download_error.h"
 #include "core/network/http_request.h"
-#include "core/network/json_decode_error.h"
 #include "core/platform/private_folder.h"
 
 #include <QDir>
@@ -56,14 +55,16 @@ Task<std::optional<UpdateInfoModel>> UpdateRepository::fetchLatest() {
     QUrlQuery query(url);
     query.addQueryItem(QStringLiteral("platform"), QStringLiteral("windows"));
     url.setQuery(query);
-    const HttpResponse response = co_await m_client.send(HttpRequest{.url = url});
-    if (!response.isSuccess() || response.body.isEmpty())
-        co_return std::nullopt;
+    // Whatever goes wrong, the answer is "nothing": the offer is a courtesy, never an error.
+    std::optional<UpdateInfoModel> latest;
     try {
-        co_return decodeUpdateInfo(response.body);
-    } catch (const JsonDecodeError&) {
-        co_return std::nullopt;
+        const HttpResponse response = co_await m_client.send(HttpRequest{.url = url});
+        if (response.isSuccess() && !response.body.isEmpty())
+            latest = decodeUpdateInfo(response.body);
+    } catch (const std::exception&) {
+        latest.reset();
     }
+    co_return latest;
 }
 
 Task<QString> UpdateRepository::download(UpdateInfoModel info,
