@@ -156,5 +156,34 @@ TEST_F(UpdateWindowStackTest, AFailedDownloadOffersRetryWhichCompletesIt) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return lastWindowClosed; }, 10000));
 }
 
+TEST_F(UpdateWindowStackTest, WhileDownloadingWithoutALengthTheBarRunsAndTheButtonsWait) {
+    release->setInstallerOptions({{"omitLength", true}});
+    // The small installer trickles in over about a second.
+    test::ScopedFault slow(
+        *admin,
+        {{"path", "/downloads/*"}, {"kind", "slow_body"}, {"chunkBytes", 8}, {"intervalMs", 50}});
+    signInDemo();
+    ASSERT_TRUE(waitForOffer());
+    click(inDialog("dialogConfirmButton"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return updates()->status() == UpdateViewModel::Status::Downloading; }, 10000));
+    QQuickItem* bar = inDialog("updateProgress");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(shown(bar));
+    EXPECT_TRUE(bar->property("indeterminate").toBool());
+    EXPECT_EQ(textOf("dialogText"), u"Downloading version 9.9.9\u2026"_s);
+    EXPECT_FALSE(inDialog("dialogConfirmButton")->isEnabled());
+    EXPECT_FALSE(inDialog("dialogCancelButton")->isEnabled());
+
+    bool everDeterminate = false;
+    while (updates()->status() == UpdateViewModel::Status::Downloading) {
+        everDeterminate = everDeterminate || !bar->property("indeterminate").toBool();
+        QTest::qWait(20);
+    }
+    EXPECT_FALSE(everDeterminate) << "without a length the bar stays indeterminate to the end";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return markerText() == "installed\n"; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lastWindowClosed; }, 10000));
+}
+
 } // namespace
 } // namespace zorvek
