@@ -57,6 +57,8 @@ QByteArray readOwnFile(const QString& path, const char* what) {
         const int error = errno;
         if (error == ENOENT)
             throw CodeSignatureError(std::string("the ") + what + " is missing");
+        if (error == ELOOP)
+            throw CodeSignatureError(std::string("the ") + what + " is a link, not a file");
         throw systemError(std::string("cannot open the ") + what, error);
     }
     struct stat status {};
