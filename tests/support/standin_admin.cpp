@@ -15,12 +15,21 @@ StandinAdmin::StandinAdmin(const LocalStack& stack)
 
 nlohmann::json StandinAdmin::call(const QByteArray& method, const QString& path,
                                   const nlohmann::json& body) {
-    HttpRequest request{.method = method, .url = QUrl(m_adminUrl + path)};
+    return body.is_null()
+               ? callWithBytes(method, path, {})
+               : send(method, path, "application/json", QByteArray::fromStdString(body.dump()));
+}
+
+nlohmann::json StandinAdmin::callWithBytes(const QByteArray& method, const QString& path,
+                                           const QByteArray& bytes) {
+    return send(method, path, bytes.isEmpty() ? QByteArray() : "application/octet-stream", bytes);
+}
+
+nlohmann::json StandinAdmin::send(const QByteArray& method, const QString& path,
+                                  const QByteArray& contentType, const QByteArray& body) {
+    HttpRequest request{
+        .method = method, .url = QUrl(m_adminUrl + path), .contentType = contentType, .body = body};
     request.setHeader("X-Admin-Token", m_token);
-    if (!body.is_null()) {
-        request.contentType = "application/json";
-        request.body = QByteArray::fromStdString(body.dump());
-    }
     const HttpResponse response =
         syncWait(m_client.send(std::move(request)), std::chrono::seconds(30));
     if (!response.isSuccess())

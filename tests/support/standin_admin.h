@@ -18,6 +18,9 @@ public:
 
     nlohmann::json call(const QByteArray& method, const QString& path,
                         const nlohmann::json& body = nullptr);
+    // The same with a body of raw bytes (PUT /installer).
+    nlohmann::json callWithBytes(const QByteArray& method, const QString& path,
+                                 const QByteArray& bytes);
 
     nlohmann::json state() { return call("GET", QStringLiteral("/state")); }
     // The account's albums as the stand-in keeps them, newest first.
@@ -31,6 +34,9 @@ public:
     void removeFault(int id);
 
 private:
+    nlohmann::json send(const QByteArray& method, const QString& path,
+                        const QByteArray& contentType, const QByteArray& body);
+
     QString m_adminUrl;
     QByteArray m_token;
     HttpClient m_client;

@@ -19,6 +19,7 @@
 #include "features/workspace/controller/workspace_controller.h"
 #include "panel_screenshots.h"
 #include "screenshot_session.h"
+#include "update_screenshots.h"
 
 #include <QCommandLineParser>
 #include <QDragEnterEvent>
@@ -366,7 +367,7 @@ bool storageFullDialog(ScreenshotSession& session) {
     return shot;
 }
 
-int run(const QString& configFile, const QDir& out) {
+int run(const QString& configFile, const QDir& out, const QString& only) {
     // As the program reads it, so the stack's secrets are withheld from the log as well.
     const SettingsResult loaded =
         loadSettings({QCoreApplication::applicationFilePath(), u"--config"_s, configFile},
@@ -400,8 +401,14 @@ int run(const QString& configFile, const QDir& out) {
         {"selection and delete dialog", [&] { return selectionAndDeleteDialog(session); }},
         {"drop veil", [&] { return dropVeil(session); }},
         {"storage-full dialog", [&] { return storageFullDialog(session); }},
+        {"update dialog", [&] { return updateDialogStates(session, configFile); }},
     };
+    // With --only, the window's way in (login, sign-in, tour) and then that step alone.
+    const QStringList wayIn = {u"login"_s, u"sign in"_s, u"tour"_s};
     for (const auto& [step, action] : steps) {
+        const QString stepName = QString::fromLatin1(step);
+        if (!only.isEmpty() && !wayIn.contains(stepName) && stepName != only)
+            continue;
         if (!action()) {
             consoleLine(u"[screenshots] failed at: "_s + QString::fromLatin1(step));
             return 1;
@@ -421,6 +428,10 @@ int main(int argc, char* argv[]) {
                       QStringLiteral("file")});
     parser.addOption({QStringLiteral("out"), QStringLiteral("The folder the PNGs go to."),
                       QStringLiteral("folder")});
+    parser.addOption({QStringLiteral("only"),
+                      QStringLiteral("Only this step (for example \"update dialog\") after "
+                                     "signing in."),
+                      QStringLiteral("step")});
     parser.process(app);
     if (!parser.isSet(QStringLiteral("config")) || !parser.isSet(QStringLiteral("out"))) {
         zorvek::consoleLine(QStringLiteral("usage: zorvek-screenshots --config FILE --out FOLDER"));
@@ -428,5 +439,6 @@ int main(int argc, char* argv[]) {
     }
     QDir().mkpath(parser.value(QStringLiteral("out")));
     return zorvek::screenshots::run(parser.value(QStringLiteral("config")),
-                                    QDir(parser.value(QStringLiteral("out"))));
+                                    QDir(parser.value(QStringLiteral("out"))),
+                                    parser.value(QStringLiteral("only")));
 }

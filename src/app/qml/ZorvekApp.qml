@@ -40,12 +40,13 @@ AppShell {
         Repeater {
             model: root.dashboard ? [root.dashboard] : []
 
-            delegate: UpdateCheckerPlaceholder {
+            delegate: UpdateChecker {
                 id: updateChecker
 
                 required property DashboardViewModel modelData
 
                 anchors.fill: parent
+                viewModel: modelData.update
 
                 DashboardScreen {
                     anchors.fill: parent

@@ -49,6 +49,10 @@ struct Settings {
     struct Updater {
         // The publisher an installer's code signature must name before it is run.
         QString installerPublisher;
+        // The Ed25519 public key (32 bytes) that detached installer signatures must verify with,
+        // where the platform's signatures are detached (Linux). Empty when not configured; then
+        // no installer is started there.
+        QByteArray installerPublicKey;
     };
 
     QString filePath; // the configuration file these were read from

@@ -2,6 +2,7 @@
 
 #include "core/logging/log.h"
 #include "core/logging/log_redactor.h"
+#include "core/platform/detached_signature.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,6 +112,15 @@ public:
         return texts;
     }
 
+    // The text, or nothing when the setting is left out or null.
+    std::optional<QString> optionalText(std::string_view key) {
+        m_known.emplace(key);
+        const auto found = m_object.find(key);
+        if (found == m_object.end() || found->is_null())
+            return std::nullopt;
+        return checkedText(key, *found);
+    }
+
     // A whole number from `minimum` to `maximum`, or `fallback` when the setting is left out.
     int optionalCount(std::string_view key, int minimum, int maximum, int fallback) {
         m_known.emplace(key);
@@ -138,6 +148,13 @@ public:
         }
     }
 
+    [[noreturn]] void fail(std::string_view key, const QString& reason) const {
+        throw Failure{
+            QStringLiteral("The configuration file %1 has an invalid value for \"%2\": "
+                           "%3.")
+                .arg(m_path, QString::fromUtf8(key.data(), qsizetype(key.size())), reason)};
+    }
+
 private:
     const json& required(std::string_view key) {
         m_known.emplace(key);
@@ -147,13 +164,6 @@ private:
                                          "setting \"%2\".")
                               .arg(m_path, QString::fromUtf8(key.data(), qsizetype(key.size())))};
         return *found;
-    }
-
-    [[noreturn]] void fail(std::string_view key, const QString& reason) const {
-        throw Failure{
-            QStringLiteral("The configuration file %1 has an invalid value for \"%2\": "
-                           "%3.")
-                .arg(m_path, QString::fromUtf8(key.data(), qsizetype(key.size())), reason)};
     }
 
     QString checkedText(std::string_view key, const json& value) const {
@@ -228,6 +238,12 @@ Settings readSettings(const json& document, const QString& path) {
                                                    S3RetryPolicy::defaultMaxAttempts);
     settings.updater.installerPublisher = reader.text("installer_publisher");
     settings.browserCommand = reader.optionalTextList("browser_command");
+    if (const std::optional<QString> key = reader.optionalText("installer_public_key")) {
+        settings.updater.installerPublicKey = decodeInstallerPublicKey(*key);
+        if (settings.updater.installerPublicKey.isEmpty())
+            reader.fail("installer_public_key",
+                        QStringLiteral("it must be an Ed25519 public key: base64 of 32 bytes"));
+    }
     reader.warnAboutUnknownSettings();
     return settings;
 }

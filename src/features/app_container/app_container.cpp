@@ -5,7 +5,9 @@
 #include "core/network/http_client.h"
 #include "core/platform/command_browser.h"
 #include "core/platform/data_protection.h"
+#include "core/platform/installer_launcher.h"
 #include "core/platform/json_preferences_store.h"
+#include "core/platform/program_version.h"
 #include "core/platform/qt_window_service.h"
 #include "features/auth/controller/auth_controller.h"
 #include "features/auth/controller/auth_request_hook.h"
@@ -13,6 +15,8 @@
 #include "features/auth/data/browser_sign_in.h"
 #include "features/events/data/events_sections_repository.h"
 #include "features/onboarding/controller/onboarding_controller.h"
+#include "features/updater/controller/update_controller.h"
+#include "features/updater/data/update_repository.h"
 #include "features/uploader/data/event_settings_repository.h"
 #include "features/uploader/data/image_processor.h"
 #include "features/uploader/data/s3_upload_service.h"
@@ -45,6 +49,8 @@ AppContainer::AppContainer(Settings settings, AppPaths paths, Overrides override
     , m_albumSettingsSource(std::move(overrides.albumSettingsSource))
     , m_fileDialogs(std::move(overrides.fileDialogs))
     , m_folderWatchSource(std::move(overrides.folderWatchSource))
+    , m_installerLauncher(std::move(overrides.installerLauncher))
+    , m_installedBuild(overrides.installedBuild.value_or(programBuildNumber()))
     , m_uploaders(overrides.uploaderFactory ? std::move(overrides.uploaderFactory)
                                             : [this](const QString& tabId) {
                                                   return std::make_shared<UploaderController>(
@@ -142,6 +148,28 @@ UserRepository& AppContainer::userRepository() {
     if (!m_userRepository)
         m_userRepository = std::make_unique<UserRepository>(apiService(), m_apiConstants);
     return *m_userRepository;
+}
+
+UpdateRepository& AppContainer::updateRepository() {
+    if (!m_updateRepository) {
+        if (!m_installerLauncher)
+            m_installerLauncher = createSystemInstallerLauncher(
+                InstallerTrust{.expectedPublisher = m_settings.updater.installerPublisher,
+                               .publicKey = m_settings.updater.installerPublicKey});
+        m_updateRepository = std::make_unique<UpdateRepository>(
+            UpdateRepository::Options{.versionCheckEndpoint =
+                                          m_apiConstants.updateVersionCheckEndpoint(),
+                                      .tempFolder = m_paths.temp},
+            m_installerLauncher);
+    }
+    return *m_updateRepository;
+}
+
+UpdateController& AppContainer::updateController() {
+    if (!m_updateController)
+        m_updateController = std::make_unique<UpdateController>(updateRepository(), windowService(),
+                                                                m_installedBuild);
+    return *m_updateController;
 }
 
 OnboardingController& AppContainer::onboardingController() {

@@ -26,6 +26,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QWindow;
 
@@ -41,12 +42,15 @@ class EventsSectionsRepository;
 class HttpClient;
 class ImageProcessor;
 class ImportScheduler;
+class InstallerLauncher;
 class OnboardingController;
 class QtWindowService;
 class UserController;
 class UserRepository;
 class TempFileUploader;
 class ThumbnailService;
+class UpdateController;
+class UpdateRepository;
 class UploadRepository;
 class WatcherRepository;
 class WorkspaceController;
@@ -86,6 +90,12 @@ public:
         std::unique_ptr<FileDialogs> fileDialogs;
         // The watch folders' events; by default the platform's directory watcher.
         std::unique_ptr<FolderWatchSource> folderWatchSource;
+        // What verifies and starts a downloaded installer; by default the platform's, trusting
+        // the configured publisher and key.
+        std::shared_ptr<InstallerLauncher> installerLauncher;
+        // The build component of the installed version the update check compares; by default
+        // the program's own.
+        std::optional<QString> installedBuild;
     };
 
     AppContainer(Settings settings, AppPaths paths, Overrides overrides = {},
@@ -116,6 +126,9 @@ public:
     FolderWatchSource& folderWatchSource();
     // The first-run tour over the dashboard; its flag lives in the preferences.
     OnboardingController& onboardingController();
+    // The release check, the installer's download and its start, on clients of their own.
+    UpdateRepository& updateRepository();
+    UpdateController& updateController();
 
     // The tab's controllers, made on first use.
     std::shared_ptr<WatcherController> watcher(const QString& tabId);
@@ -184,6 +197,10 @@ private:
     std::unique_ptr<FileDialogs> m_fileDialogs; // an override, when given
     std::unique_ptr<FolderWatchSource> m_folderWatchSource;
     std::unique_ptr<OnboardingController> m_onboardingController;
+    std::shared_ptr<InstallerLauncher> m_installerLauncher;
+    QString m_installedBuild;
+    std::unique_ptr<UpdateRepository> m_updateRepository;
+    std::unique_ptr<UpdateController> m_updateController;
     // Destroyed before the services (declared after them): controllers hold references to them,
     // and AuthController to UserController. The watchers go before the uploaders they feed.
     PerTabControllerMap<UploaderController> m_uploaders;

@@ -76,6 +76,24 @@ TEST_F(SettingsLoaderTest, S3MaxAttemptsTurnsRetriesDownOrOff) {
     EXPECT_EQ(std::get<Settings>(load(content)).s3.maxAttempts, 3);
 }
 
+TEST_F(SettingsLoaderTest, TheInstallerPublicKeyIsOptionalButMustBeAnEd25519Key) {
+    json content = test::completeSettings();
+    const SettingsResult without = load(content);
+    ASSERT_TRUE(std::holds_alternative<Settings>(without));
+    EXPECT_TRUE(std::get<Settings>(without).updater.installerPublicKey.isEmpty());
+
+    const QByteArray key(32, '\x07');
+    content["installer_public_key"] = key.toBase64().toStdString();
+    const SettingsResult with = load(content);
+    ASSERT_TRUE(std::holds_alternative<Settings>(with)) << errorOf(with).toStdString();
+    EXPECT_EQ(std::get<Settings>(with).updater.installerPublicKey, key);
+
+    for (const json& bad : {json("c2hvcnQ="), json("not base64!"), json(32)}) {
+        content["installer_public_key"] = bad;
+        EXPECT_TRUE(errorOf(load(content)).contains(u"\"installer_public_key\""_s)) << bad.dump();
+    }
+}
+
 TEST_F(SettingsLoaderTest, LocalS3EndpointMeansPathStyle) {
     json content = test::completeSettings();
     content["s3_endpoint"] = "http://127.0.0.1:4569";

@@ -12,7 +12,14 @@ import { fileURLToPath } from 'node:url';
 import { SeedError, seedAuthEmulator } from '../lib/auth/auth-seeder.mjs';
 import { groupMembers, logTail, ownedMembers, startDetached, stopGroup, waitForLine } from '../lib/stack/process-groups.mjs';
 import { checkHealth, servicePlans } from '../lib/stack/services.mjs';
-import { SERVICE_PORTS, SettingsError, buildLocalStackConfig, loadStackSettings } from '../lib/stack/stack-settings.mjs';
+import {
+  SERVICE_PORTS,
+  SettingsError,
+  buildLocalStackConfig,
+  fetchInstallerPublicKey,
+  loadStackSettings,
+  stackUrls,
+} from '../lib/stack/stack-settings.mjs';
 
 const USAGE = `usage: scripts/stack up|down|status|reset|install
 
@@ -214,7 +221,10 @@ async function up(settings) {
       const uids = await seedAuthEmulator({ emulatorUrl: plans.auth.url, project: settings.project, seed: settings.seed });
       say(`seeded the Auth emulator with ${uids.length} accounts (${uids.join(', ')})`);
     }
-    const config = buildLocalStackConfig(settings, adminToken);
+    const installerPublicKey = settings.services.includes('standin')
+      ? await fetchInstallerPublicKey(stackUrls(settings).gateway)
+      : undefined;
+    const config = buildLocalStackConfig(settings, adminToken, installerPublicKey);
     await writeFileAtomically(settings.localStackFile, `${JSON.stringify(config, null, 2)}\n`, 0o600);
   } catch (error) {
     const service = error.service ? state.services[error.service] : undefined;

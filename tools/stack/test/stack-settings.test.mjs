@@ -110,5 +110,8 @@ describe('stack settings', () => {
       demo_email: 'demo@zorvek.test',
       demo_password: 'demo-password',
     });
+    assert.equal(config.installer_public_key, undefined, 'no key without the stand-in\'s');
+    const key = Buffer.alloc(32, 7).toString('base64');
+    assert.equal(buildLocalStackConfig(settings, 'token-1', key).installer_public_key, key);
   });
 });

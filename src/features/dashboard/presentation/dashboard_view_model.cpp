@@ -16,7 +16,8 @@ DashboardViewModel::DashboardViewModel(AppContainer& container, QObject* parent)
     : QObject(parent)
     , m_container(container)
     , m_drop(container)
-    , m_onboarding(container.onboardingController()) {
+    , m_onboarding(container.onboardingController())
+    , m_update(container.updateController()) {
     connect(&m_container.workspaceController(), &WorkspaceController::stateChanged, this,
             &DashboardViewModel::onWorkspaceChanged);
     connect(&m_container.userController(), &UserController::stateChanged, this,

@@ -5,6 +5,7 @@
 #include "features/dashboard/presentation/tab_list_model.h"
 #include "features/onboarding/presentation/onboarding_view_model.h"
 #include "features/photos/presentation/drop_target_view_model.h"
+#include "features/updater/presentation/update_view_model.h"
 #include "features/workspace/data/models/tab_model.h"
 
 #include <QHash>
@@ -41,6 +42,7 @@ class DashboardViewModel : public QObject {
     Q_PROPERTY(QString profilePhotoUrl READ profilePhotoUrl NOTIFY profileChanged)
     Q_PROPERTY(zorvek::DropTargetViewModel* drop READ drop CONSTANT)
     Q_PROPERTY(zorvek::OnboardingViewModel* onboarding READ onboarding CONSTANT)
+    Q_PROPERTY(zorvek::UpdateViewModel* update READ update CONSTANT)
 
 public:
     // Upper case: QML reads them as DashboardViewModel.Ready.
@@ -62,6 +64,8 @@ public:
     DropTargetViewModel* drop() { return &m_drop; }
     // The first-run tour laid over the screen.
     OnboardingViewModel* onboarding() { return &m_onboarding; }
+    // The release check that runs once this session's dashboard is on screen.
+    UpdateViewModel* update() { return &m_update; }
 
     Q_INVOKABLE void selectTab(int index);
     // Closes the tab at `index` without selecting it.
@@ -93,6 +97,7 @@ private:
     TabListModel m_tabs;
     DropTargetViewModel m_drop;
     OnboardingViewModel m_onboarding;
+    UpdateViewModel m_update;
     QList<TabModel> m_shownTabs;
     qsizetype m_workspaceIndex = 0;
     QHash<QString, TabActivity*> m_activity;

@@ -149,8 +149,9 @@ export function demoAccount(seed) {
 }
 
 // config/local-stack.json: every setting of config/development.json with the stack's real ports,
+// the stand-in's installer public key (its data folder makes its own key pair) when there is one,
 // and under "stack" what tests need to drive the stack.
-export function buildLocalStackConfig(settings, adminToken) {
+export function buildLocalStackConfig(settings, adminToken, installerPublicKey = undefined) {
   const byDevelopmentPort = new Map(
     Object.entries(settings.developmentPorts).map(([name, port]) => [port, settings.ports[name]]),
   );
@@ -163,6 +164,7 @@ export function buildLocalStackConfig(settings, adminToken) {
           )
         : value;
   }
+  if (installerPublicKey) config.installer_public_key = installerPublicKey;
   config._comment =
     'Written by scripts/stack up for the local stack running from this checkout; rewritten at every start and removed by scripts/stack down. Nothing here is a secret of any real system; the admin token is this run\'s own.';
   const urls = stackUrls(settings);
@@ -183,4 +185,17 @@ export function buildLocalStackConfig(settings, adminToken) {
     demo_password: demo?.password ?? '',
   };
   return config;
+}
+
+// The stand-in's installer public key (GET /downloads/signing-key), checked for its shape: base64
+// of an Ed25519 key's 32 bytes.
+export async function fetchInstallerPublicKey(gatewayUrl) {
+  const response = await fetch(`${gatewayUrl}/downloads/signing-key`, { signal: AbortSignal.timeout(5000) });
+  if (!response.ok) throw new Error(`the stand-in's signing key answered ${response.status}`);
+  const answer = await response.json();
+  const key = typeof answer?.publicKey === 'string' ? answer.publicKey : '';
+  if (answer?.algorithm !== 'ed25519' || Buffer.from(key, 'base64').length !== 32) {
+    throw new Error("the stand-in's signing key is not an Ed25519 public key in base64");
+  }
+  return key;
 }
