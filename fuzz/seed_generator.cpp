@@ -1,5 +1,10 @@
 // Writes the starting corpora of the fuzzers: small photos of every kind the decoders handle
-// (seeds/image_pipeline) and EXIF directories in both byte orders (seeds/exif).
+// (seeds/image_pipeline), EXIF directories in both byte orders (seeds/exif) and preferences files
+// as the store writes them (seeds/preferences). The answers of the service and the configuration
+// files come from fuzz/seeds and config/ instead.
+#include "core/platform/preferences_file.h"
+#include "features/auth/data/session_keys.h"
+#include "features/onboarding/controller/onboarding_controller.h"
 #include "imaging_fixtures.h"
 
 #include <QDir>
@@ -71,5 +76,28 @@ int main(int argc, char** argv) {
     write(images, QStringLiteral("exif-icc.png"),
           makePng(storedFor(upright, 6), PngKind::rgb, Bytes(block.begin() + 6, block.end()),
                   makeIccProfile(400, "RGB ")));
+
+    // A signed-in user's session and the tour's flag, and a file of every kind of value.
+    const QString preferences = root + QStringLiteral("/preferences");
+    QDir().mkpath(preferences);
+    using namespace zorvek;
+    const PreferencesStore::Values session = {
+        {sessionKeys::idToken, QStringLiteral("v1.c2VhbGVkLWlkLXRva2Vu")},
+        {sessionKeys::refreshToken, QStringLiteral("v1.c2VhbGVkLXJlZnJlc2g=")},
+        {sessionKeys::uid, QStringLiteral("demo-uid-1")},
+        {sessionKeys::email, QStringLiteral("demo@zorvek.test")},
+        {sessionKeys::provider, QStringLiteral("password")},
+        {sessionKeys::expiresAt, qint64(1765929600000)},
+        {sessionKeys::displayName, QStringLiteral("Démo Ünïcode ✓")},
+        {OnboardingController::seenKey, true}};
+    write(preferences, QStringLiteral("session.json"), preferencesFile::write(session));
+    write(preferences, QStringLiteral("kinds.json"),
+          preferencesFile::write(
+              {{QStringLiteral("flag"), false},
+               {QStringLiteral("count"), qint64(-9223372036854775807 - 1)},
+               {QStringLiteral("ratio"), 0.1},
+               {QStringLiteral("tiny"), 5e-324},
+               {QStringLiteral("text"), QStringLiteral("a \"quoted\" \\ line\n")}}));
+    write(preferences, QStringLiteral("empty.json"), preferencesFile::write({}));
     return 0;
 }

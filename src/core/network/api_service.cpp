@@ -4,6 +4,7 @@
 #include "core/logging/log_redactor.h"
 #include "core/network/http_client.h"
 #include "core/network/log_json.h"
+#include "core/network/response_body.h"
 
 #include <QStringList>
 
@@ -16,32 +17,6 @@ namespace {
 const Log& apiLog() {
     static const Log log(u"ApiService");
     return log;
-}
-
-// The body as the parser sees it: JSON when it reads as JSON, text otherwise, null when empty.
-nlohmann::json decodeBody(const QByteArray& bytes) {
-    if (bytes.trimmed().isEmpty())
-        return nullptr;
-    nlohmann::json parsed = nlohmann::json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
-    if (!parsed.is_discarded())
-        return parsed;
-    return QString::fromUtf8(bytes).toStdString();
-}
-
-// The server's own sentence: the first of the three members present and not null, as text.
-std::optional<QString> serverMessage(const nlohmann::json& body) {
-    if (!body.is_object())
-        return std::nullopt;
-    for (const char* key : {"error_message", "message", "error"}) {
-        const auto member = body.find(key);
-        if (member == body.end() || member->is_null())
-            continue;
-        if (member->is_string())
-            return QString::fromStdString(member->get<std::string>());
-        return QString::fromStdString(
-            member->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-    }
-    return std::nullopt;
 }
 
 QString queryForLog(const std::optional<QueryParameters>& query) {
@@ -147,7 +122,7 @@ Task<ApiService::Exchange> ApiService::exchange(QByteArray method, QUrl address,
         logRequest(method, address, query, body);
         Task<HttpResponse> sending = m_client.send(makeRequest(method, address, query, body));
         const HttpResponse response = co_await std::move(sending);
-        nlohmann::json decoded = decodeBody(response.body);
+        nlohmann::json decoded = decodeResponseBody(response.body);
 
         if (response.isSuccess()) {
             const int status = response.status.value_or(200);

@@ -2,78 +2,22 @@
 
 #include "core/platform/app_paths.h"
 #include "core/platform/platform_log.h"
+#include "core/platform/preferences_file.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <cstdint>
-#include <limits>
-#include <nlohmann/json.hpp>
 #include <utility>
+#include <variant>
 
 namespace zorvek {
 
 namespace {
 
-using nlohmann::json;
-
 // Preferences are a few hundred bytes; anything far larger is not a file this program wrote.
 constexpr qint64 maxFileSize = 16 * 1024 * 1024;
-
-std::optional<PreferenceValue> fromJson(const json& item) {
-    switch (item.type()) {
-    case json::value_t::boolean:
-        return PreferenceValue(item.get<bool>());
-    case json::value_t::number_integer:
-        return PreferenceValue(static_cast<qint64>(item.get<std::int64_t>()));
-    case json::value_t::number_unsigned: {
-        const auto number = item.get<std::uint64_t>();
-        if (number > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
-            return std::nullopt;
-        return PreferenceValue(static_cast<qint64>(number));
-    }
-    case json::value_t::number_float:
-        return PreferenceValue(item.get<double>());
-    case json::value_t::string:
-        return PreferenceValue(QString::fromStdString(item.get<std::string>()));
-    default:
-        return std::nullopt;
-    }
-}
-
-json toJson(const PreferenceValue& value) {
-    return std::visit(
-        [](const auto& held) -> json {
-            using T = std::decay_t<decltype(held)>;
-            if constexpr (std::is_same_v<T, QString>)
-                return held.toStdString();
-            else if constexpr (std::is_same_v<T, qint64>)
-                return static_cast<std::int64_t>(held);
-            else
-                return held;
-        },
-        value);
-}
-
-// Why the bytes are not a preferences file, or nothing when `values` now holds their content.
-std::optional<QString> parse(const QByteArray& bytes, PreferencesStore::Values& values) {
-    const json document = json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
-    if (document.is_discarded())
-        return QStringLiteral("it is not valid JSON");
-    if (!document.is_object())
-        return QStringLiteral("it does not hold a JSON object");
-    for (const auto& [key, item] : document.items()) {
-        auto value = fromJson(item);
-        if (!value) {
-            return QStringLiteral("the value of \"%1\" is not a string, number or boolean")
-                .arg(QString::fromStdString(key));
-        }
-        values.insert_or_assign(QString::fromStdString(key), std::move(*value));
-    }
-    return std::nullopt;
-}
 
 QString freeSetAsideName(const QString& path) {
     const QString stamp =
@@ -110,8 +54,13 @@ JsonPreferencesStore::Loaded JsonPreferencesStore::load(const QString& path) {
     } else {
         const QByteArray bytes = file.readAll();
         // An empty file holds no preferences; it is not worth a warning.
-        if (!bytes.isEmpty())
-            problem = parse(bytes, loaded.values);
+        if (!bytes.isEmpty()) {
+            auto read = preferencesFile::read(bytes);
+            if (auto* values = std::get_if<Values>(&read))
+                loaded.values = std::move(*values);
+            else
+                problem = std::get<QString>(std::move(read));
+        }
     }
     file.close();
     if (!problem)
@@ -139,10 +88,7 @@ bool JsonPreferencesStore::persist(const Values& next) {
         return false;
     }
 
-    json document = json::object();
-    for (const auto& [key, value] : next)
-        document[key.toStdString()] = toJson(value);
-    const std::string text = document.dump(2, ' ', false, json::error_handler_t::replace) + '\n';
+    const QByteArray text = preferencesFile::write(next);
 
     const QString folder = QFileInfo(m_path).path();
     if (!makePrivateFolder(folder)) {
@@ -154,9 +100,7 @@ bool JsonPreferencesStore::persist(const Values& next) {
     // Owner-only before the first byte is written; tokens are among these values.
     const bool saved = file.open(QIODevice::WriteOnly) &&
                        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                       file.write(text.data(), static_cast<qint64>(text.size())) ==
-                           static_cast<qint64>(text.size()) &&
-                       file.commit();
+                       file.write(text) == text.size() && file.commit();
     if (!saved) {
         qCWarning(lcPlatform).noquote()
             << "Preferences not saved to" << m_path << "-" << file.errorString();

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <nlohmann/json.hpp>
 #include <optional>
 
 namespace zorvek {
@@ -11,6 +12,11 @@ namespace zorvek {
 // An album's settings as far as uploading cares: which size its photos are stored at.
 struct EventDetail {
     UploadResolution uploadResolution;
+
+    // Reads a whole album settings answer body: its "data" must be an object with a text "id"
+    // and an "upload_resolution" holding all five options ("original" is checked, not kept).
+    // Throws JsonDecodeError.
+    static EventDetail fromAnswer(const nlohmann::json& body);
 
     // The longest edge of the first selected option, large to mini (3600, 2400, 1200, 640);
     // absent when none is selected ("original"): photos go up unchanged.

@@ -8,8 +8,6 @@
 
 #include <QString>
 
-#include <nlohmann/json.hpp>
-
 namespace zorvek {
 
 class ApiService;
@@ -20,13 +18,9 @@ class EventSettingsRepository final : public AlbumSettingsSource {
 public:
     EventSettingsRepository(ApiService& api, ApiConstants constants);
 
-    // GET /api/v3/event-settings/{albumId}. The answer's "data" must be an object with a text
-    // "id" and an "upload_resolution" holding all five options ("original" is checked, not
-    // kept); anything else ends as a client error. Never throws.
+    // GET /api/v3/event-settings/{albumId}, read by EventDetail::fromAnswer; an answer it
+    // refuses ends as a client error. Never throws.
     Task<ApiResponse<EventDetail>> getEventDetail(QString albumId) override;
-
-    // The payload reader of getEventDetail, on a whole answer body. Throws JsonDecodeError.
-    static EventDetail readEventDetail(const nlohmann::json& body);
 
 private:
     ApiService& m_api;
