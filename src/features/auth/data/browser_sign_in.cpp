@@ -160,7 +160,7 @@ Task<AuthUser> BrowserSignIn::_runBrowserOAuth(AddressBuilder authorizationAddre
             throw SignInSuperseded();
         consoleLine(QStringLiteral("[AuthRepository._runBrowserOAuth] %1: no answer within %2 s")
                         .arg(label)
-                        .arg(m_options.answerTimeout.count() / 1000.0));
+                        .arg(static_cast<double>(m_options.answerTimeout.count()) / 1000.0));
         throw AuthError(timeoutMessage.toStdString());
     }
 
