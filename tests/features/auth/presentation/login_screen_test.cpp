@@ -122,7 +122,8 @@ TEST_F(LoginScreenTest, BrowserSignInButtonsShowTheirWaitAndCanStartAgain) {
         return ring && ring->isVisible();
     };
     const auto listenerPort = [this] {
-        const QString state = QUrlQuery(browser->opened.last()).queryItemValue(u"state"_s);
+        const QString state =
+            QUrlQuery(browser->opened.last()).queryItemValue(u"state"_s, QUrl::FullyDecoded);
         return quint16(state.section(u':', 0, 0).toUInt());
     };
     click("googleButton");
@@ -148,7 +149,8 @@ TEST_F(LoginScreenTest, BrowserSignInButtonsShowTheirWaitAndCanStartAgain) {
     QTcpSocket relay;
     relay.connectToHost(QHostAddress::LocalHost, listenerPort());
     ASSERT_TRUE(relay.waitForConnected(2000));
-    const QString state = QUrlQuery(browser->opened.last()).queryItemValue(u"state"_s);
+    const QString state =
+        QUrlQuery(browser->opened.last()).queryItemValue(u"state"_s, QUrl::FullyDecoded);
     relay.write("GET /?state=" + QUrl::toPercentEncoding(state) +
                 "&error=user_cancelled_authorize HTTP/1.1\r\n\r\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !busy("appleButton"); }, 5000));
