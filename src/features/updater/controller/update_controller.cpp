@@ -31,7 +31,8 @@ void UpdateController::setState(UpdateState next) {
 Task<void> UpdateController::checkForUpdate() {
     const auto life = m_lifetime.flag();
     setState(m_state.copyWith({.status = UpdateStatus::checking}));
-    const std::optional<UpdateInfoModel> latest = co_await m_repository.fetchLatest();
+    Task<std::optional<UpdateInfoModel>> asking = m_repository.fetchLatest();
+    const std::optional<UpdateInfoModel> latest = co_await std::move(asking);
     if (life->disposed())
         co_return;
     if (!latest) {
@@ -54,15 +55,19 @@ Task<void> UpdateController::downloadAndOpen() {
         {.status = UpdateStatus::downloading, .progress = 0.0, .clearError = true}));
     QString failure;
     try {
-        const QString file = co_await m_repository.download(info, [this, life](double progress) {
+        // Calls are made into locals first: g++ 12 destroys temporaries of a co_await
+        // expression twice.
+        Task<QString> downloading = m_repository.download(info, [this, life](double progress) {
             if (!life->disposed())
                 setState(m_state.copyWith({.progress = progress}));
         });
+        const QString file = co_await std::move(downloading);
         if (life->disposed())
             co_return;
         setState(
             m_state.copyWith({.status = UpdateStatus::readyToInstall, .downloadedFile = file}));
-        co_await m_repository.openInstaller(file);
+        Task<void> starting = m_repository.openInstaller(file);
+        co_await std::move(starting);
         if (life->disposed())
             co_return;
         m_windows.destroy();

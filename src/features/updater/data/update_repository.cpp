@@ -58,7 +58,10 @@ Task<std::optional<UpdateInfoModel>> UpdateRepository::fetchLatest() {
     // Whatever goes wrong, the answer is "nothing": the offer is a courtesy, never an error.
     std::optional<UpdateInfoModel> latest;
     try {
-        const HttpResponse response = co_await m_client.send(HttpRequest{.url = url});
+        // The call is made into a local first: g++ 12 destroys temporaries of a co_await
+        // expression twice.
+        Task<HttpResponse> asking = m_client.send(HttpRequest{.url = url});
+        const HttpResponse response = co_await std::move(asking);
         if (response.isSuccess() && !response.body.isEmpty())
             latest = decodeUpdateInfo(response.body);
     } catch (const std::exception&) {
@@ -82,14 +85,18 @@ Task<QString> UpdateRepository::download(UpdateInfoModel info,
     const QString file = QDir(folder).filePath(name);
     const auto life = m_lifetime.flag();
     try {
-        co_await m_downloader.download(url, file, [onProgress](qint64 received, qint64 total) {
-            if (total > 0 && onProgress)
-                onProgress(static_cast<double>(received) / static_cast<double>(total));
-        });
+        Task<void> installer =
+            m_downloader.download(url, file, [onProgress](qint64 received, qint64 total) {
+                if (total > 0 && onProgress)
+                    onProgress(static_cast<double>(received) / static_cast<double>(total));
+            });
+        co_await std::move(installer);
         const QString suffix = m_launcher->detachedSignatureSuffix();
         if (!suffix.isEmpty()) {
             try {
-                co_await m_downloader.download(besideAddress(url, suffix), file + suffix);
+                Task<void> signature =
+                    m_downloader.download(besideAddress(url, suffix), file + suffix);
+                co_await std::move(signature);
             } catch (const DownloadError&) {
                 // Not a download failure: without its signature the installer is refused when it
                 // is to be started, which says so.
@@ -113,7 +120,9 @@ Task<void> UpdateRepository::openInstaller(QString file) {
     // that runs keeps it, since the installer may still be reading from it.
     const QString folder = m_folders.take(file);
     try {
-        co_await m_launchWorker.run([launcher, file] { launcher->verifyAndStart(file); });
+        Task<void> started =
+            m_launchWorker.run([launcher, file] { launcher->verifyAndStart(file); });
+        co_await std::move(started);
     } catch (...) {
         if (!folder.isEmpty())
             QDir(folder).removeRecursively();
