@@ -2,6 +2,7 @@
 
 #include "core/local/album_upload_record_dao.h"
 #include "core/local/app_deleted_file_dao.h"
+#include "core/local/multipart_upload_dao.h"
 #include "core/local/tab_dao.h"
 #include "core/local/upload_record_dao.h"
 #include "core/platform/app_paths.h"
@@ -49,6 +50,10 @@ AlbumUploadRecordDao& AppDatabase::albumUploadRecordDao() {
 
 AppDeletedFileDao& AppDatabase::appDeletedFileDao() {
     return createOnFirstUse(m_appDeletedFileDao, *this);
+}
+
+MultipartUploadDao& AppDatabase::multipartUploadDao() {
+    return createOnFirstUse(m_multipartUploadDao, *this);
 }
 
 Task<void> AppDatabase::close() {

@@ -23,9 +23,12 @@ class TabDao;
 class UploadRecordDao;
 class AlbumUploadRecordDao;
 class AppDeletedFileDao;
+class MultipartUploadDao;
 
-// The workspace database, "zorvek_workspace.sqlite" in the user's Documents folder, and the four
-// data access objects that are the only code running SQL against it.
+// The workspace database, "zorvek_workspace.sqlite" in the user's Documents folder, and the
+// data access objects that are the only code running SQL against it: one for each of the four
+// tables of the numbered schema, and one for the multipart uploads in flight, whose tables every
+// open creates when missing (MultipartUploadTables).
 //
 // - One SQLite connection on one background worker: every operation is a Task resumed on the UI
 //   thread, and operations run one at a time in the order they were issued, so a write issued
@@ -68,6 +71,7 @@ public:
     UploadRecordDao& uploadRecordDao();
     AlbumUploadRecordDao& albumUploadRecordDao();
     AppDeletedFileDao& appDeletedFileDao();
+    MultipartUploadDao& multipartUploadDao();
 
     // Completes after every operation issued before it has run, then closes the connection.
     // Operations issued later fail; the database is not reopened.
@@ -78,6 +82,7 @@ private:
     friend class UploadRecordDao;
     friend class AlbumUploadRecordDao;
     friend class AppDeletedFileDao;
+    friend class MultipartUploadDao;
 
     // Runs `job` with the open connection on the database worker, after every job issued before.
     template <typename F>
@@ -100,6 +105,7 @@ private:
     std::unique_ptr<UploadRecordDao> m_uploadRecordDao;
     std::unique_ptr<AlbumUploadRecordDao> m_albumUploadRecordDao;
     std::unique_ptr<AppDeletedFileDao> m_appDeletedFileDao;
+    std::unique_ptr<MultipartUploadDao> m_multipartUploadDao;
 };
 
 } // namespace zorvek
