@@ -20,6 +20,7 @@
 #include "features/uploader/controller/uploader_controller.h"
 #include "features/workspace/controller/workspace_controller.h"
 #include "peak_memory.h"
+#include "stack_bench.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -85,24 +86,6 @@ QStringList makeCorpus(const QString& dir, int count) {
 using bench::peakRssKiB;
 using bench::resetPeakRss;
 
-QJsonObject stackSection(const QString& config) {
-    QFile file(config);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("the local stack is not running (no %s); start it with scripts/stack up",
-               qPrintable(config));
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
-
-void emptyBucket(const QString& s3AdminUrl) {
-    QNetworkAccessManager network;
-    QNetworkRequest request(QUrl(s3AdminUrl + QStringLiteral("/reset")));
-    QNetworkReply* reply = network.post(request, QByteArray());
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    reply->deleteLater();
-}
-
 // curl's own SigV4 PUT of every file, six processes at a time, each hashing its file first.
 double curlSeconds(const QStringList& paths, const QJsonObject& config) {
     const QString endpoint = config[u"s3_endpoint"].toString();
@@ -133,49 +116,8 @@ double curlSeconds(const QStringList& paths, const QJsonObject& config) {
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
 }
 
-// The demo account signed in and a tab on the original-size album.
-Task<QString> prepareTab(AppContainer& container, QJsonObject stack) {
-    AuthController& auth = container.authController();
-    auto signIn = auth.signIn(stack[u"demo_email"].toString(), stack[u"demo_password"].toString());
-    co_await std::move(signIn);
-    if (!auth.currentUser())
-        qFatal("the demo account could not sign in");
-    WorkspaceController& workspace = container.workspaceController();
-    auto built = workspace.whenBuilt();
-    co_await std::move(built);
-    auto add = workspace.addTab();
-    co_await std::move(add);
-    const QString tabId = workspace.state().value()->tabs.last().tabId;
-    auto album = workspace.updateTabAlbum(tabId, QStringLiteral("Product shoot"),
-                                          QString::fromLatin1(kSection), QStringLiteral("S1"));
-    co_await std::move(album);
-    auto target = workspace.updateTabEventTarget(tabId, QString::fromLatin1(kAlbum));
-    co_await std::move(target);
-    co_return tabId;
-}
-
-// Enqueues every photo and waits until none is waiting or uploading.
-Task<int> uploadAll(std::shared_ptr<UploaderController> queue, QStringList paths) {
-    for (const QString& path : paths)
-        queue->enqueue(DetectedFile{.path = path,
-                                    .fileName = QFileInfo(path).fileName(),
-                                    .detectedAt = QDateTime::currentDateTime()});
-    while (!queue->state().pending().isEmpty() || !queue->state().active().isEmpty()) {
-        auto wait = delay(std::chrono::milliseconds(20));
-        co_await std::move(wait);
-    }
-    int failed = 0;
-    for (const UploadTask& task : queue->state().tasks)
-        if (task.status == UploadStatus::failed) {
-            ++failed;
-            out << "  failed: " << task.file.fileName << ": " << task.error.value_or(QString())
-                << '\n';
-        }
-    co_return failed;
-}
-
 int run(const Options& options) {
-    const QJsonObject config = stackSection(options.config);
+    const QJsonObject config = bench::stackConfig(options.config);
     const QJsonObject stack = config[u"stack"].toObject();
     const SettingsResult loaded = loadSettingsFile(options.config);
     if (!std::holds_alternative<Settings>(loaded))
@@ -193,17 +135,18 @@ int run(const Options& options) {
     double curlTotal = 0;
     qint64 peakKiB = 0;
     for (int round = 0; round < options.rounds; ++round) {
-        emptyBucket(stack[u"s3_admin_url"].toString());
+        bench::emptyBucket(stack);
         const double reference = curlSeconds(paths, config);
-        emptyBucket(stack[u"s3_admin_url"].toString());
+        bench::emptyBucket(stack);
 
         AppContainer container(std::get<Settings>(loaded), AppPaths::fromSystem());
-        const QString tabId = syncWait(prepareTab(container, stack));
+        const QString tabId = syncWait(bench::prepareTab(
+            container, stack, QString::fromLatin1(kAlbum), QString::fromLatin1(kSection)));
         std::shared_ptr<UploaderController> queue = container.uploader(tabId);
         resetPeakRss();
         QElapsedTimer timer;
         timer.start();
-        const int failed = syncWait(uploadAll(queue, paths));
+        const int failed = syncWait(bench::uploadAll(queue, paths, out));
         const double ours = static_cast<double>(timer.nsecsElapsed()) / 1e9;
         peakKiB = std::max(peakKiB, peakRssKiB());
         container.dispose(tabId);

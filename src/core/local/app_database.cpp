@@ -2,6 +2,7 @@
 
 #include "core/local/album_upload_record_dao.h"
 #include "core/local/app_deleted_file_dao.h"
+#include "core/local/multipart_upload_dao.h"
 #include "core/local/tab_dao.h"
 #include "core/local/tab_photo_dao.h"
 #include "core/local/upload_record_dao.h"
@@ -54,6 +55,10 @@ AppDeletedFileDao& AppDatabase::appDeletedFileDao() {
 
 TabPhotoDao& AppDatabase::tabPhotoDao() {
     return createOnFirstUse(m_tabPhotoDao, *this);
+}
+
+MultipartUploadDao& AppDatabase::multipartUploadDao() {
+    return createOnFirstUse(m_multipartUploadDao, *this);
 }
 
 Task<void> AppDatabase::close() {

@@ -24,9 +24,13 @@ class UploadRecordDao;
 class AlbumUploadRecordDao;
 class AppDeletedFileDao;
 class TabPhotoDao;
+class MultipartUploadDao;
 
 // The workspace database, "zorvek_workspace.sqlite" in the user's Documents folder, and the
-// data access objects that are the only code running SQL against it.
+// data access objects that are the only code running SQL against it: one for each of the four
+// tables of the numbered schema, one for the writes across a tab's photo tables, and one for the
+// multipart uploads in flight, whose tables every open creates when missing
+// (MultipartUploadTables).
 //
 // - One SQLite connection on one background worker: every operation is a Task resumed on the UI
 //   thread, and operations run one at a time in the order they were issued, so a write issued
@@ -71,6 +75,7 @@ public:
     AppDeletedFileDao& appDeletedFileDao();
     // The writes across the tables of a tab's photos.
     TabPhotoDao& tabPhotoDao();
+    MultipartUploadDao& multipartUploadDao();
 
     // Completes after every operation issued before it has run, then closes the connection.
     // Operations issued later fail; the database is not reopened.
@@ -82,6 +87,7 @@ private:
     friend class AlbumUploadRecordDao;
     friend class AppDeletedFileDao;
     friend class TabPhotoDao;
+    friend class MultipartUploadDao;
 
     // Runs `job` with the open connection on the database worker, after every job issued before.
     template <typename F>
@@ -105,6 +111,7 @@ private:
     std::unique_ptr<AlbumUploadRecordDao> m_albumUploadRecordDao;
     std::unique_ptr<AppDeletedFileDao> m_appDeletedFileDao;
     std::unique_ptr<TabPhotoDao> m_tabPhotoDao;
+    std::unique_ptr<MultipartUploadDao> m_multipartUploadDao;
 };
 
 } // namespace zorvek

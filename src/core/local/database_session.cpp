@@ -1,6 +1,7 @@
 #include "core/local/database_session.h"
 
 #include "core/local/database_error.h"
+#include "core/local/multipart_upload_tables.h"
 #include "core/local/schema_migration.h"
 #include "core/local/sql_connection.h"
 #include "core/local/sqlite_temp_directory.h"
@@ -29,6 +30,7 @@ SqlConnection& DatabaseSession::connection() {
             throw DatabaseError("Unable to create the folder " + folder.toStdString());
         auto opened = std::make_unique<SqlConnection>(*m_filePath);
         SchemaMigration::run(*opened);
+        MultipartUploadTables::createIfMissing(opened->database());
         m_connection = std::move(opened);
     }
     return *m_connection;

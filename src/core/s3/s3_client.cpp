@@ -2,6 +2,7 @@
 
 #include "core/async/reply_awaiter.h"
 #include "core/async/timer_awaiter.h"
+#include "core/async/worker_pool.h"
 #include "core/network/single_send_body.h"
 #include "core/s3/s3_error.h"
 #include "core/s3/s3_uri.h"
@@ -68,11 +69,22 @@ S3Error::Connection connectionOf(QNetworkReply::NetworkError error) {
     }
 }
 
+// What a signing job hands back: the headers that prove the request.
+struct SignedHeaders {
+    QByteArray payloadHash;
+    QByteArray amzDate;
+    QByteArray authorization;
+};
+
 } // namespace
 
 S3Client::S3Client(S3ClientConfig config)
     : m_config(std::move(config))
-    , m_signer(m_config.accessKeyId, m_config.secretAccessKey, m_config.region, u"s3"_s)
+    , m_signer(std::make_shared<const Sigv4Signer>(m_config.accessKeyId, m_config.secretAccessKey,
+                                                   m_config.region, u"s3"_s))
+    , m_ownWorkers(m_config.signingWorkers ? nullptr
+                                           : std::make_unique<WorkerPool>(u"s3-signing"_s, 1))
+    , m_workers(m_config.signingWorkers ? m_config.signingWorkers : m_ownWorkers.get())
     , m_network(std::make_unique<QNetworkAccessManager>()) {}
 
 S3Client::~S3Client() = default;
@@ -142,7 +154,7 @@ void S3Client::announceRetry(const Call& call, int attempt, std::chrono::millise
                                    .reason = failure.detail()});
 }
 
-Task<S3Client::Answer> S3Client::attempt(const Call& call) {
+Task<S3Client::Answer> S3Client::attempt(Call& call) {
     const QString& operation = call.operation;
     if (call.key.isEmpty())
         throw S3Error(S3Error::Kind::malformed, operation, u"no object key was given"_s);
@@ -151,24 +163,32 @@ Task<S3Client::Answer> S3Client::attempt(const Call& call) {
         throw S3Error(S3Error::Kind::malformed, operation,
                       u"the address is not valid: %1"_s.arg(where.url.errorString()));
 
-    // Signed now, not when the call began: an attempt after a long wait needs a fresh date.
+    // Signed now, not when the call began: an attempt after a long wait needs a fresh date. The
+    // body is hashed once, with the first attempt.
     const QDateTime now = m_config.clock();
-    const QByteArray amzDate = Sigv4Signer::amzDate(now);
-    const QByteArray payloadHash = Sigv4Signer::payloadHash(call.body);
-    Sigv4Request toSign{.method = call.method,
-                        .path = where.path,
-                        .query = call.query,
-                        .headers = {{"host", where.host},
-                                    {"x-amz-content-sha256", payloadHash},
-                                    {"x-amz-date", amzDate}},
-                        .payloadHash = payloadHash};
-    const Sigv4Signature signature = m_signer.sign(toSign, now);
+    auto signJob = [signer = m_signer, method = call.method, path = where.path, query = call.query,
+                    host = where.host, body = call.body, known = call.payloadHash, now] {
+        const QByteArray hash = known.isEmpty() ? Sigv4Signer::payloadHash(body) : known;
+        const QByteArray date = Sigv4Signer::amzDate(now);
+        const Sigv4Request toSign{
+            .method = method,
+            .path = path,
+            .query = query,
+            .headers = {{"host", host}, {"x-amz-content-sha256", hash}, {"x-amz-date", date}},
+            .payloadHash = hash};
+        return SignedHeaders{.payloadHash = hash,
+                             .amzDate = date,
+                             .authorization = signer->sign(toSign, now).authorization};
+    };
+    Task<SignedHeaders> signing = m_workers->run(std::move(signJob));
+    const SignedHeaders signature = co_await std::move(signing);
+    call.payloadHash = signature.payloadHash;
 
     QNetworkRequest request(where.url);
     // The Host header is set rather than left to Qt so that what is signed is what is sent.
     request.setRawHeader("Host", where.host);
-    request.setRawHeader("x-amz-content-sha256", payloadHash);
-    request.setRawHeader("x-amz-date", amzDate);
+    request.setRawHeader("x-amz-content-sha256", signature.payloadHash);
+    request.setRawHeader("x-amz-date", signature.amzDate);
     request.setRawHeader("Authorization", signature.authorization);
     // A redirect would carry a signature made for another address; S3's own answer says more.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -299,6 +319,36 @@ Task<void> S3Client::abortMultipartUpload(QString key, QString uploadId) {
                                      .key = key,
                                      .query = Query{{u"uploadId"_s, uploadId}}});
     co_await std::move(sending);
+}
+
+Task<QList<S3ListedPart>> S3Client::listParts(QString key, QString uploadId) {
+    const QString operation = u"ListParts"_s;
+    QList<S3ListedPart> parts;
+    int marker = 0;
+    for (;;) {
+        Query query{{u"uploadId"_s, uploadId}};
+        if (marker > 0)
+            query.append({u"part-number-marker"_s, QString::number(marker)});
+        Task<Answer> sending =
+            send(Call{.operation = operation, .method = "GET", .key = key, .query = query});
+        const Answer answer = co_await std::move(sending);
+        s3::ListPartsPage page;
+        try {
+            page = s3::parseListPartsResult(answer.body);
+        } catch (const s3::UnexpectedAnswer& unexpected) {
+            throw S3Error(S3Error::Kind::malformed, operation,
+                          QString::fromStdString(unexpected.what()), QString(), answer.status);
+        }
+        parts.append(page.parts);
+        if (!page.truncated)
+            co_return parts;
+        // A marker that does not move on would list the same page for ever.
+        if (page.nextPartNumberMarker <= marker)
+            throw S3Error(S3Error::Kind::malformed, operation,
+                          u"the part list does not move past part %1"_s.arg(marker), QString(),
+                          answer.status);
+        marker = page.nextPartNumberMarker;
+    }
 }
 
 Task<QByteArray> S3Client::getObject(QString key) {

@@ -5,6 +5,7 @@
 #include "core/s3/s3_client_config.h"
 #include "core/s3/s3_completed_part.h"
 #include "core/s3/s3_error.h"
+#include "core/s3/s3_listed_part.h"
 #include "core/s3/sigv4_signer.h"
 
 #include <QByteArray>
@@ -27,6 +28,10 @@ namespace zorvek {
 // The S3 REST calls of a photo upload on one bucket, signed with SigV4 (the payload's real
 // SHA-256 in x-amz-content-sha256; no chunked signing). Bodies go out whole with their
 // Content-Length and nothing else: no content type, checksum, ACL or metadata.
+//
+// The body's SHA-256 and the signature are computed on a worker (the configuration's signing
+// workers, or one of the client's own): the calling thread only starts requests and receives
+// their answers, however large the body.
 //
 // Every call completes with its result or fails with S3Error (service refusal, no answer,
 // unusable answer). A call that fails for a passing reason is made again, as the configuration's
@@ -53,6 +58,9 @@ public:
     // `parts` in part order.
     Task<void> completeMultipartUpload(QString key, QString uploadId, QList<S3CompletedPart> parts);
     Task<void> abortMultipartUpload(QString key, QString uploadId);
+    // Every part the unfinished upload holds, in part order, read page by page. NoSuchUpload (an
+    // S3Error of kind service) when the upload was completed, aborted or never made for `key`.
+    Task<QList<S3ListedPart>> listParts(QString key, QString uploadId);
     Task<QByteArray> getObject(QString key);
 
     // The full address of a call on `key`, encoded as it goes out.
@@ -79,12 +87,14 @@ private:
         Query query;
         QByteArray body;
         std::optional<int> partNumber;
+        // The body's SHA-256 in hex, computed with the first attempt's signature.
+        QByteArray payloadHash;
         std::function<void(const Answer&)> check;
     };
 
     Target target(const QString& key, const Query& query) const;
     Task<Answer> send(Call call);
-    Task<Answer> attempt(const Call& call);
+    Task<Answer> attempt(Call& call);
     QNetworkReply* start(const QNetworkRequest& request, const Call& call);
     S3Error transportFailure(const QString& operation, const QNetworkReply& reply,
                              int status) const;
@@ -92,7 +102,10 @@ private:
                        const S3Error& failure) const;
 
     S3ClientConfig m_config;
-    Sigv4Signer m_signer;
+    // Shared with the signing jobs, which may still hold it when a call has given up waiting.
+    std::shared_ptr<const Sigv4Signer> m_signer;
+    std::unique_ptr<WorkerPool> m_ownWorkers;
+    WorkerPool* m_workers;
     std::unique_ptr<QNetworkAccessManager> m_network;
 };
 

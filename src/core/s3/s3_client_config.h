@@ -13,6 +13,8 @@
 
 namespace zorvek {
 
+class WorkerPool;
+
 // Where an S3Client sends its calls, how it signs them and how it makes failed ones again.
 //
 // Without an endpoint the bucket is addressed at AWS's regional endpoint, by virtual host
@@ -32,6 +34,9 @@ struct S3ClientConfig {
     S3RetryPolicy retry;
     // Told before each wait for another attempt; may be empty.
     std::function<void(const S3RetryNotice&)> onRetry;
+    // Where request bodies are hashed and requests signed, off the calling thread; the pool must
+    // outlive the client's calls. Without one the client starts a worker thread of its own.
+    WorkerPool* signingWorkers = nullptr;
     // The moment each attempt is signed at.
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTimeUtc(); };
 };

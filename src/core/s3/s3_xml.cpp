@@ -108,6 +108,72 @@ QString readResultField(QByteArrayView xml, QStringView root, QStringView field)
     return text;
 }
 
+namespace {
+
+// A <Part> element of ListPartsResult, read up to its end tag.
+S3ListedPart readListedPart(QXmlStreamReader& reader) {
+    QString number;
+    QString etag;
+    QString size;
+    while (reader.readNextStartElement()) {
+        const QStringView name = reader.name();
+        if (name == u"PartNumber")
+            number = reader.readElementText().trimmed();
+        else if (name == u"ETag")
+            etag = reader.readElementText().trimmed();
+        else if (name == u"Size")
+            size = reader.readElementText().trimmed();
+        else
+            reader.skipCurrentElement();
+    }
+    if (reader.hasError())
+        throw UnexpectedAnswer(
+            u"the answer is not well-formed XML: %1"_s.arg(reader.errorString()).toStdString());
+    bool numberOk = false;
+    bool sizeOk = false;
+    S3ListedPart part{
+        .partNumber = number.toInt(&numberOk), .etag = etag, .size = size.toLongLong(&sizeOk)};
+    if (!numberOk || part.partNumber < 1 || etag.isEmpty() || !sizeOk || part.size < 0)
+        throw UnexpectedAnswer(
+            u"a listed part lacks a part number, an ETag or a size"_s.toStdString());
+    return part;
+}
+
+} // namespace
+
+ListPartsPage parseListPartsResult(QByteArrayView xml) {
+    const QByteArrayView text = xml.trimmed();
+    QXmlStreamReader reader(QByteArray::fromRawData(text.data(), text.size()));
+    if (!reader.readNextStartElement() || reader.name() != u"ListPartsResult") {
+        // The flat reader says precisely what is wrong with it.
+        readExpected(xml, u"ListPartsResult");
+        throw UnexpectedAnswer("the answer is not a <ListPartsResult> document");
+    }
+    ListPartsPage page;
+    QString nextMarker;
+    while (reader.readNextStartElement()) {
+        const QStringView name = reader.name();
+        if (name == u"Part")
+            page.parts.append(readListedPart(reader));
+        else if (name == u"IsTruncated")
+            page.truncated = reader.readElementText().trimmed() == u"true";
+        else if (name == u"NextPartNumberMarker")
+            nextMarker = reader.readElementText().trimmed();
+        else
+            reader.skipCurrentElement();
+    }
+    if (reader.hasError())
+        throw UnexpectedAnswer(
+            u"the answer is not well-formed XML: %1"_s.arg(reader.errorString()).toStdString());
+    if (page.truncated) {
+        bool ok = false;
+        page.nextPartNumberMarker = nextMarker.toInt(&ok);
+        if (!ok || page.nextPartNumberMarker < 1)
+            throw UnexpectedAnswer("a truncated part list names no next part number marker");
+    }
+    return page;
+}
+
 QByteArray completeMultipartUploadBody(const QList<S3CompletedPart>& parts) {
     QString xml = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                   u"<CompleteMultipartUpload xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">"_s;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/s3/s3_completed_part.h"
+#include "core/s3/s3_listed_part.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -39,6 +40,17 @@ QString readResultField(QByteArrayView xml, QStringView root, QStringView field)
 // Checks that the body is a well-formed document whose root element is `root`; throws
 // UnexpectedAnswer otherwise.
 void expectDocument(QByteArrayView xml, QStringView root);
+
+// One page of a ListParts answer.
+struct ListPartsPage {
+    QList<S3ListedPart> parts; // in the order listed
+    bool truncated = false;
+    int nextPartNumberMarker = 0; // where the next page starts when truncated
+};
+
+// Reads a <ListPartsResult>. Throws UnexpectedAnswer when the body is not one, or when a <Part>
+// lacks a positive part number, an ETag or a size, or a truncated page names no next marker.
+ListPartsPage parseListPartsResult(QByteArrayView xml);
 
 // The body of CompleteMultipartUpload: the parts in the order given.
 QByteArray completeMultipartUploadBody(const QList<S3CompletedPart>& parts);

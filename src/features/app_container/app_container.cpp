@@ -53,10 +53,12 @@ AppContainer::AppContainer(Settings settings, AppPaths paths, Overrides override
     , m_installedBuild(overrides.installedBuild.value_or(programBuildNumber()))
     , m_uploaders(overrides.uploaderFactory ? std::move(overrides.uploaderFactory)
                                             : [this](const QString& tabId) {
-                                                  return std::make_shared<UploaderController>(
+                                                  auto queue = std::make_shared<UploaderController>(
                                                       tabId, uploadSlotCoordinator(),
                                                       photoUploader(), albumSettingsSource(),
                                                       database());
+                                                  recoverMultipartUploads(tabId);
+                                                  return queue;
                                               })
     , m_watchers(overrides.watcherFactory
                      ? std::move(overrides.watcherFactory)
@@ -210,16 +212,27 @@ ImageProcessor& AppContainer::imageProcessor() {
 
 TempFileUploader& AppContainer::tempFileUploader() {
     if (!m_tempFileUploader) {
-        m_tempFileUploader = std::make_unique<S3UploadService>(m_settings.s3);
+        auto service = std::make_unique<S3UploadService>(m_settings.s3, &database());
+        m_s3UploadService = service.get();
+        m_tempFileUploader = std::move(service);
     }
     return *m_tempFileUploader;
 }
 
 UploadRepository& AppContainer::uploadRepository() {
     if (!m_uploadRepository)
-        m_uploadRepository = std::make_unique<UploadRepository>(tempFileUploader(), apiService(),
-                                                                m_apiConstants, imageProcessor());
+        m_uploadRepository = std::make_unique<UploadRepository>(
+            tempFileUploader(), apiService(), m_apiConstants, imageProcessor(), &database());
     return *m_uploadRepository;
+}
+
+void AppContainer::recoverMultipartUploads(const QString& tabId) {
+    // Only the real bucket records uploads; a photo uploader given by a test uses none.
+    if (m_photoUploader)
+        return;
+    tempFileUploader();
+    if (m_s3UploadService)
+        m_s3UploadService->recoverTab(tabId).detach();
 }
 
 AppDatabase& AppContainer::database() {

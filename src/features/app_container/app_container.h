@@ -48,6 +48,7 @@ class QtWindowService;
 class UserController;
 class UserRepository;
 class TempFileUploader;
+class S3UploadService;
 class ThumbnailService;
 class UpdateController;
 class UpdateRepository;
@@ -165,6 +166,9 @@ public:
 
 private:
     std::shared_ptr<WatcherController> makeWatcher(const QString& tabId);
+    // Aborts what a crash left of the tab's multipart uploads, keeping what its photos can
+    // continue; runs in the background, once per tab and run.
+    void recoverMultipartUploads(const QString& tabId);
 
     Settings m_settings;
     AppPaths m_paths;
@@ -184,9 +188,11 @@ private:
     std::unique_ptr<EventSettingsRepository> m_eventSettingsRepository;
     ImageWorkFactory m_imageWorkFactory;
     std::unique_ptr<ImageProcessor> m_imageProcessor;
-    std::unique_ptr<TempFileUploader> m_tempFileUploader;
-    std::unique_ptr<UploadRepository> m_uploadRepository;
+    // Before the upload services (destroyed after them): they record into it.
     std::unique_ptr<AppDatabase> m_database;
+    std::unique_ptr<TempFileUploader> m_tempFileUploader;
+    S3UploadService* m_s3UploadService = nullptr; // m_tempFileUploader
+    std::unique_ptr<UploadRepository> m_uploadRepository;
     std::unique_ptr<ThumbnailService> m_thumbnailService;
     std::unique_ptr<UploadSlotCoordinator> m_uploadSlotCoordinator;
     std::unique_ptr<PhotoUploader> m_photoUploader;

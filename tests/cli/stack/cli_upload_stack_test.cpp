@@ -11,11 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -320,6 +323,119 @@ TEST_F(CliUploadStackTest, AnInterruptedFollowLeavesTheRestPendingForTheNextStar
     EXPECT_EQ(done.value(u"uploaded"_s).toInt(-1), count);
     EXPECT_EQ(done.value(u"waiting"_s).toInt(-1), 0);
     EXPECT_EQ(registered().size(), count);
+}
+
+// A crash at any moment loses nothing and leaves nothing behind: 200 photos (eight of them
+// multipart) are uploaded by a command line killed with SIGKILL ten times at random moments, then
+// by one more start to the end. Every photo is registered, at most once more per kill, each
+// object holds its photo's bytes (the album keeps the original size), and the bucket holds no
+// unfinished multipart upload. The moments come from a seed printed at the start; set
+// ZORVEK_CRASH_SEED to run the same ones again.
+TEST_F(CliUploadStackTest, KillsAtRandomMomentsLoseNothingAndLeaveNoUnfinishedUpload) {
+    constexpr int smallCount = 192;
+    constexpr int largeCount = 8;
+    constexpr int kills = 10;
+    const quint32 seed =
+        qEnvironmentVariableIsSet("ZORVEK_CRASH_SEED")
+            ? static_cast<quint32>(qEnvironmentVariableIntValue("ZORVEK_CRASH_SEED"))
+            : QRandomGenerator::system()->generate();
+    std::printf("crash test seed: %u (ZORVEK_CRASH_SEED=%u repeats it)\n", seed, seed);
+    std::fflush(stdout);
+    QRandomGenerator random(seed);
+
+    admin->call("PUT", u"/events/%1/settings"_s.arg(weddingAlbum),
+                json{{"uploadResolution", "original"}});
+    QHash<QString, QByteArray> originals; // file name -> bytes
+    for (int i = 0; i < smallCount; ++i) {
+        const QString path = photo(u"small-%1.jpg"_s.arg(i, 3, 10, QChar(u'0')), 64, 48);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        originals.insert(QFileInfo(path).fileName(), file.readAll());
+    }
+    for (int i = 0; i < largeCount; ++i) {
+        // A small picture followed by noise: still a JPEG to every reader, and 6 to 16 MiB, so
+        // two to four parts.
+        const QString path = photo(u"large-%1.jpg"_s.arg(i), 64, 48);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        QByteArray noise(6 * 1024 * 1024 + i * 1'300'000, Qt::Uninitialized);
+        random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        bytes += noise;
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        EXPECT_EQ(file.write(bytes), bytes.size());
+        originals.insert(QFileInfo(path).fileName(), bytes);
+    }
+    const CliResult added = run({u"add"_s, u"1"_s, photos});
+    ASSERT_EQ(added.exitCode, 0) << added.describe();
+
+    // Every bucket call of this test is held up a little, so that an upload spans enough time
+    // for the kills to land in every stretch of it.
+    HttpClient client(
+        HttpTimeouts{.connect = std::chrono::seconds(10), .receive = std::chrono::seconds(30)});
+    const auto s3Admin = [&](const QByteArray& method, const QString& route, const json& body) {
+        HttpRequest request{.method = method,
+                            .url = QUrl(stack->stackValue(u"s3_admin_url"_s) + route)};
+        request.setHeader("X-Admin-Token", stack->stackValue(u"admin_token"_s).toUtf8());
+        if (!body.is_null()) {
+            request.contentType = "application/json";
+            request.body = QByteArray::fromStdString(body.dump());
+        }
+        const HttpResponse response =
+            syncWait(client.send(std::move(request)), std::chrono::seconds(30));
+        EXPECT_TRUE(response.isSuccess()) << response.body.toStdString();
+        return json::parse(response.body.toStdString(), nullptr, false);
+    };
+    const QString keyPrefix = u"temp/prod/"_s + prefix;
+    s3Admin("POST", u"/faults"_s,
+            json{{"kind", "delay"}, {"delayMs", 150}, {"keyPrefix", keyPrefix.toStdString()}});
+
+    int killed = 0;
+    for (int kill = 1; kill <= kills; ++kill) {
+        auto starting = start({u"--verbose"_s, u"start"_s, u"1"_s});
+        QByteArray diagnostics;
+        const bool uploading = QTest::qWaitFor(
+            [&] {
+                diagnostics += starting->readAllStandardError();
+                return diagnostics.contains("task start:") ||
+                       starting->state() == QProcess::NotRunning;
+            },
+            60'000);
+        ASSERT_TRUE(uploading) << diagnostics.toStdString();
+        QTest::qWait(static_cast<int>(random.bounded(50, 800)));
+        if (starting->state() == QProcess::NotRunning)
+            break; // everything was sent before this kill
+        ASSERT_EQ(::kill(static_cast<pid_t>(starting->processId()), SIGKILL), 0);
+        starting->waitForFinished(10'000);
+        ++killed;
+    }
+    std::printf("killed %d times\n", killed);
+    s3Admin("DELETE", u"/faults?keyPrefix=%1"_s.arg(keyPrefix), nullptr);
+
+    const CliResult last = run({u"start"_s, u"1"_s});
+    ASSERT_EQ(last.exitCode, 0) << last.describe();
+
+    QHash<QString, int> registrations;
+    const QList<json> media = registered();
+    for (const json& medium : media)
+        ++registrations[QString::fromStdString(medium.value("originalFilename", std::string()))];
+    EXPECT_EQ(registrations.size(), originals.size()) << "every photo is registered";
+    EXPECT_GT(killed, 0);
+    EXPECT_LE(media.size() - originals.size(), killed) << "at most one more registration per kill";
+    for (auto photo = originals.cbegin(); photo != originals.cend(); ++photo) {
+        const auto medium = std::find_if(media.begin(), media.end(), [&](const json& m) {
+            return m.value("originalFilename", std::string()) == photo.key().toStdString();
+        });
+        ASSERT_NE(medium, media.end()) << photo.key().toStdString();
+        EXPECT_TRUE(object(*medium) == photo.value()) << photo.key().toStdString();
+    }
+    const json uploads = s3Admin("GET", u"/uploads"_s, nullptr);
+    int unfinished = 0;
+    for (const json& upload : uploads.at("uploads"))
+        if (QString::fromStdString(upload.at("key").get<std::string>()).startsWith(keyPrefix))
+            ++unfinished;
+    EXPECT_EQ(unfinished, 0) << "no unfinished multipart upload of ours is left in the bucket";
 }
 
 } // namespace

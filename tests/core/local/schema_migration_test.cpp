@@ -118,7 +118,7 @@ const std::vector<ColumnInfo> currentAlbumUploadRecords{
     {"error_message", "TEXT", false, std::nullopt, 0},
 };
 
-TEST_F(SchemaTest, FirstOperationCreatesTheFileWithFourTablesAtVersionFive) {
+TEST_F(SchemaTest, FirstOperationCreatesTheFileWithItsTablesAtVersionFive) {
     ASSERT_EQ(db().filePath(), QDir::toNativeSeparators(file()));
     EXPECT_FALSE(QFileInfo::exists(file())) << "the file is opened lazily";
 
@@ -126,13 +126,15 @@ TEST_F(SchemaTest, FirstOperationCreatesTheFileWithFourTablesAtVersionFive) {
 
     EXPECT_EQ(userVersion(), AppDatabase::schemaVersion);
     EXPECT_EQ(AppDatabase::schemaVersion, 5);
+    // The four tables of the schema, and the two of the multipart uploads beside it.
     EXPECT_EQ(tableNames(),
-              (QStringList{"album_upload_records", "app_deleted_files", "tabs", "upload_records"}));
+              (QStringList{"album_upload_records", "app_deleted_files", "multipart_upload_parts",
+                           "multipart_uploads", "tabs", "upload_records"}));
     EXPECT_EQ(tableInfo("tabs"), currentTabs);
     EXPECT_EQ(tableInfo("upload_records"), currentUploadRecords);
     EXPECT_EQ(tableInfo("app_deleted_files"), currentAppDeletedFiles);
     EXPECT_EQ(tableInfo("album_upload_records"), currentAlbumUploadRecords);
-    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS NULL"), 4)
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS NULL"), 6)
         << "each table has its primary key index";
 }
 

@@ -2,13 +2,17 @@
 // becomes a result or an S3Error. The signatures themselves are checked against AWS's signer in
 // sigv4_signer_test.cpp and by the local stack's S3 front in the stack tests.
 #include "core/async/sync_wait.h"
+#include "core/async/worker_pool.h"
 #include "core/s3/s3_client.h"
 #include "core/s3/s3_error.h"
 #include "core/s3/sigv4_signer.h"
 #include "support/fake_http_server.h"
 #include "support/qt_printers.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSemaphore>
 
 #include <gtest/gtest.h>
 
@@ -329,6 +333,85 @@ TEST(S3ClientTest, QtDoesNotSendAPostAgainWhenItsConnectionDrops) {
             << error->what();
     }
     EXPECT_EQ(server.requests().size(), 2);
+}
+
+TEST(S3ClientTest, ListPartsReadsEveryPageInPartOrder) {
+    FakeHttpServer server;
+    server.setHandler([](const test::RecordedRequest& request) {
+        const auto page = [](const char* marker, bool truncated, const char* parts) {
+            return FakeResponse::text(200,
+                                      QByteArray("<ListPartsResult><IsTruncated>") +
+                                          (truncated ? "true" : "false") +
+                                          "</IsTruncated><NextPartNumberMarker>" + marker +
+                                          "</NextPartNumberMarker>" + parts + "</ListPartsResult>",
+                                      "application/xml");
+        };
+        if (!request.rawQuery.contains("part-number-marker"))
+            return page("2", true,
+                        "<Part><PartNumber>1</PartNumber><ETag>\"a\"</ETag><Size>5</Size></Part>"
+                        "<Part><PartNumber>2</PartNumber><ETag>\"b\"</ETag><Size>5</Size></Part>");
+        return page("3", false,
+                    "<Part><PartNumber>3</PartNumber><ETag>\"c\"</ETag><Size>1</Size></Part>");
+    });
+    S3Client client(configFor(server.baseUrl()));
+    const QList<S3ListedPart> parts =
+        syncWait(client.listParts(u"temp/prod/a.jpg"_s, u"up/1"_s), 20s);
+
+    ASSERT_EQ(parts.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(parts[i].partNumber, i + 1);
+    EXPECT_EQ(parts[2].etag, u"\"c\""_s);
+    EXPECT_EQ(parts[2].size, 1);
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(server.requests()[0].method, "GET");
+    EXPECT_EQ(server.requests()[0].rawQuery, "uploadId=up%2F1");
+    EXPECT_EQ(server.requests()[1].rawQuery, "uploadId=up%2F1&part-number-marker=2");
+
+    FakeHttpServer stuck;
+    stuck.respondWith(
+        FakeResponse::text(200,
+                           "<ListPartsResult><IsTruncated>true</IsTruncated><NextPartNumberMarker>0"
+                           "</NextPartNumberMarker></ListPartsResult>",
+                           "application/xml"));
+    S3Client stuckClient(configFor(stuck.baseUrl()));
+    const std::optional<S3Error> error =
+        failureOf(stuckClient.listParts(u"temp/prod/a.jpg"_s, u"up"_s));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), S3Error::Kind::malformed);
+}
+
+// The calling thread only starts the request: while the signing worker is held, nothing goes
+// out and the caller's event loop keeps running; released, the request leaves signed.
+TEST(S3ClientTest, BodiesAreHashedAndSignedOnTheSigningWorker) {
+    FakeHttpServer server;
+    server.respondWith(FakeResponse::text(200, {}, {}));
+    WorkerPool signing(u"test-signing"_s, 1);
+    QSemaphore held;
+    QSemaphore started;
+    auto blocking = signing.run([&held, &started] {
+        started.release();
+        held.acquire();
+    });
+    started.acquire();
+    S3ClientConfig config = configFor(server.baseUrl());
+    config.signingWorkers = &signing;
+    S3Client client(config);
+    const QByteArray body(1 << 20, 'p');
+    Task<void> putting = client.putObject(u"temp/prod/held.jpg"_s, body);
+
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(putting.isReady());
+    EXPECT_TRUE(server.requests().isEmpty());
+
+    held.release();
+    syncWait(std::move(blocking), 20s);
+    syncWait(std::move(putting), 20s);
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().front().header("x-amz-content-sha256"),
+              Sigv4Signer::payloadHash(body));
 }
 
 } // namespace

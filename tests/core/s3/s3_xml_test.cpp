@@ -107,5 +107,50 @@ TEST(S3XmlTest, CompletionListsThePartsInOrderWithTheirQuotedETags) {
     EXPECT_NO_THROW(s3::expectDocument(body, u"CompleteMultipartUpload"));
 }
 
+TEST(S3XmlTest, ListedPartsAreReadWithTheirPageMarkerOrRefused) {
+    const s3::ListPartsPage page = s3::parseListPartsResult(
+        R"(<?xml version="1.0" encoding="UTF-8"?>
+<ListPartsResult xmlns="http://s3.amazonaws.com/doc/2006-03-01/"><Bucket>b</Bucket><Key>k</Key>)"
+        R"(<UploadId>u</UploadId><PartNumberMarker>0</PartNumberMarker><NextPartNumberMarker>3)"
+        R"(</NextPartNumberMarker><MaxParts>2</MaxParts><IsTruncated>true</IsTruncated>)"
+        R"(<Part><PartNumber>1</PartNumber><LastModified>2026-12-17T00:00:00.000Z</LastModified>)"
+        R"(<ETag>"aa"</ETag><Size>5242880</Size></Part><Part><PartNumber>3</PartNumber>)"
+        R"(<ETag>&quot;cc&quot;</ETag><Size>7</Size></Part></ListPartsResult>)");
+    ASSERT_EQ(page.parts.size(), 2);
+    EXPECT_EQ(page.parts[0].partNumber, 1);
+    EXPECT_EQ(page.parts[0].etag, u"\"aa\""_s);
+    EXPECT_EQ(page.parts[0].size, 5242880);
+    EXPECT_EQ(page.parts[1].partNumber, 3);
+    EXPECT_EQ(page.parts[1].etag, u"\"cc\""_s);
+    EXPECT_TRUE(page.truncated);
+    EXPECT_EQ(page.nextPartNumberMarker, 3);
+
+    const s3::ListPartsPage empty = s3::parseListPartsResult(
+        "<ListPartsResult><IsTruncated>false</IsTruncated></ListPartsResult>");
+    EXPECT_TRUE(empty.parts.isEmpty());
+    EXPECT_FALSE(empty.truncated);
+
+    const std::pair<const char*, const char*> refused[] = {
+        {"<ListPartsResult><Part><ETag>\"a\"</ETag><Size>1</Size></Part></ListPartsResult>",
+         "a listed part lacks"},
+        {"<ListPartsResult><Part><PartNumber>1</PartNumber><Size>1</Size></Part></ListPartsResult>",
+         "a listed part lacks"},
+        {"<ListPartsResult><IsTruncated>true</IsTruncated></ListPartsResult>",
+         "a truncated part list names no next part number marker"},
+        {"<Error><Code>NoSuchUpload</Code></Error>",
+         "the answer is a <Error> document, not <ListPartsResult>"},
+        {"<ListPartsResult><Part><PartNumber>1</PartNumber>", "the answer is not well-formed XML"},
+    };
+    for (const auto& [body, reason] : refused) {
+        SCOPED_TRACE(body);
+        try {
+            s3::parseListPartsResult(body);
+            ADD_FAILURE() << "accepted";
+        } catch (const s3::UnexpectedAnswer& error) {
+            EXPECT_TRUE(std::string(error.what()).starts_with(reason)) << error.what();
+        }
+    }
+}
+
 } // namespace
 } // namespace zorvek

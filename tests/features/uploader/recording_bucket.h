@@ -31,14 +31,15 @@ public:
         std::optional<QByteArray> bytes;
         QString fileName;
         std::optional<QString> filePath;
+        std::optional<UploadSource> source;
     };
 
     Task<QString> uploadTempFile(std::optional<QByteArray> bytes, QString fileName,
-                                 std::optional<QString> filePath,
-                                 UploadProgress progress) override {
+                                 std::optional<QString> filePath, UploadProgress progress,
+                                 std::optional<UploadSource> source) override {
         const bool fails = fileName.contains(QStringLiteral("fail-put")) ||
                            filePath.value_or(QString()).contains(QStringLiteral("fail-put"));
-        puts.append(Put{bytes, fileName, filePath});
+        puts.append(Put{bytes, fileName, filePath, source});
         events.append(QStringLiteral("put ") + filePath.value_or(fileName));
         if (open.contains(fileName))
             ++overlaps;

@@ -1,6 +1,10 @@
 #include "core/async/sync_wait.h"
+#include "core/local/album_upload_record.h"
+#include "core/local/album_upload_record_dao.h"
+#include "core/local/app_database.h"
 #include "core/network/api_service.h"
 #include "core/network/http_client.h"
+#include "core/platform/app_paths.h"
 #include "core/utils/general_error.h"
 #include "features/uploader/data/image_processor.h"
 #include "features/uploader/data/storage_limit_exceeded_exception.h"
@@ -15,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -297,6 +302,61 @@ TEST_F(UploadRepositoryTest, AFailedUploadLetsTheNextOfItsNameIn) {
         EXPECT_EQ(bucket.puts.last().filePath, second.path);
     }
     EXPECT_EQ(bucket.overlaps, 0);
+}
+
+// With a store, the upload itself writes "success" into the album's record as soon as the link
+// is in, so a crash right after the gateway's answer has the least chance to find it unwritten;
+// a refused link writes nothing. The bucket learns which file of which tab the bytes stand for.
+TEST(UploadRepositoryStoreTest, TheLinkedPhotoIsRecordedByTheUploadItselfWithItsSource) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(u"Documents"_s);
+    AppDatabase database(AppPaths{
+        .documents = dir.filePath(u"Documents"_s), .temp = dir.path(), .data = dir.path()});
+    test::FakeHttpServer server;
+    HttpClient client;
+    ApiService api{client};
+    std::shared_ptr<test::FakeImageScript> script = test::FakeImageScript::create();
+    ImageProcessor processor{script->factory(), 1};
+    test::RecordingBucket bucket;
+    UploadRepository repository{bucket, api,
+                                ApiConstants(server.baseUrl(), QUrl(u"http://relay/callback"_s)),
+                                processor, &database};
+
+    const auto statusOf = [&database](const QString& path) {
+        const auto records = syncWait(
+            database.albumUploadRecordDao().getRecordsByTabAndEvent(u"tab-1"_s, u"evt-1"_s), 20s);
+        for (const AlbumUploadRecord& record : records)
+            if (record.filePath == path)
+                return record.status;
+        return u"<none>"_s;
+    };
+    for (const auto& [answer, expected] :
+         {std::pair{test::FakeResponse::json(200, {{"data", "m"}}), u"success"_s},
+          std::pair{test::FakeResponse::json(500, {{"message", "no"}}), u"pending"_s}}) {
+        SCOPED_TRACE(expected.toStdString());
+        server.respondWith(answer);
+        const QString path = dir.filePath(expected + u".jpg"_s);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("pixels");
+        file.close();
+        syncWait(database.albumUploadRecordDao().ensurePending(
+                     {.filePath = path, .tabId = u"tab-1"_s, .eventTarget = u"evt-1"_s}),
+                 20s);
+        try {
+            syncWait(repository.upload(DetectedFile{.path = path, .fileName = expected + u".jpg"_s},
+                                       u"evt-1"_s, std::nullopt, {}, u""_s, u"tab-1"_s),
+                     20s);
+        } catch (...) {
+        }
+        EXPECT_EQ(statusOf(path), expected);
+        ASSERT_TRUE(bucket.puts.back().source.has_value());
+        const UploadSource& source = *bucket.puts.back().source;
+        EXPECT_EQ(source.tabId, u"tab-1"_s);
+        EXPECT_EQ(source.path, path);
+        EXPECT_EQ(source.size, 6);
+        EXPECT_EQ(source.modifiedAt, QFileInfo(path).lastModified().toMSecsSinceEpoch());
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@ import {
   CreateMultipartUploadCommand,
   GetObjectCommand,
   HeadObjectCommand,
+  ListPartsCommand,
   PutObjectCommand,
   UploadPartCommand,
 } from '@aws-sdk/client-s3';
@@ -191,6 +192,26 @@ describe('multipart uploads', () => {
     );
     assert.deepEqual(await rejection(complete(key, uploadId, [{ ETag: '"x"', PartNumber: 1 }])), { name: 'NoSuchUpload', status: 404 });
     assert.equal(await exists(key), false);
+  });
+
+  test('ListParts pages through the parts with the ETags UploadPart answered', async () => {
+    const key = `${prefix}listed.jpg`;
+    const parts = [randomBytes(5 * MIB), randomBytes(5 * MIB), randomBytes(7)];
+    const { uploadId, etags } = await startUpload(key, parts);
+    const list = (extra = {}) => s3.send(new ListPartsCommand({ Bucket: stack.bucket, Key: key, UploadId: uploadId, ...extra }));
+    const whole = await list();
+    assert.equal(whole.IsTruncated, false);
+    assert.deepEqual(
+      whole.Parts.map(({ PartNumber, ETag, Size }) => [PartNumber, ETag, Size]),
+      parts.map((body, i) => [i + 1, etags[i], body.length]),
+    );
+    const first = await list({ MaxParts: 2 });
+    assert.deepEqual([first.IsTruncated, first.NextPartNumberMarker, first.Parts.length], [true, '2', 2]);
+    const rest = await list({ MaxParts: 2, PartNumberMarker: first.NextPartNumberMarker });
+    assert.deepEqual([rest.IsTruncated, rest.Parts.map((p) => p.PartNumber)], [false, [3]]);
+    assert.deepEqual(await rejection(list({ Key: `${prefix}other.jpg` })), { name: 'NoSuchUpload', status: 404 });
+    await s3.send(new AbortMultipartUploadCommand({ Bucket: stack.bucket, Key: key, UploadId: uploadId }));
+    assert.deepEqual(await rejection(list()), { name: 'NoSuchUpload', status: 404 });
   });
 
   test('parts of an upload id that was never created are refused', async () => {

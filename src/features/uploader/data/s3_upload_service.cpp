@@ -3,10 +3,11 @@
 #include "core/s3/s3_client.h"
 #include "core/utils/file_io.h"
 #include "core/utils/general_error.h"
+#include "features/uploader/data/multipart_ledger.h"
+#include "features/uploader/data/multipart_upload_job.h"
 
 #include <QElapsedTimer>
 
-#include <algorithm>
 #include <memory>
 
 namespace zorvek {
@@ -14,16 +15,6 @@ namespace zorvek {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-S3ClientConfig clientConfig(const Settings::S3& settings) {
-    return S3ClientConfig{.bucket = S3UploadService::bucket.toString(),
-                          .region = S3UploadService::region.toString(),
-                          .accessKeyId = settings.accessKeyId,
-                          .secretAccessKey = settings.secretAccessKey,
-                          .endpoint = settings.endpoint,
-                          .pathStyle = settings.usesPathStyle(),
-                          .retry = S3RetryPolicy(settings.maxAttempts)};
-}
 
 // "retrying UploadPart 2: key=temp/prod/a.jpg attempt 2 of 3 in 57ms — InternalError (500): ..."
 QString retryLine(const S3RetryNotice& notice) {
@@ -34,72 +25,61 @@ QString retryLine(const S3RetryNotice& notice) {
         QString::number(notice.maxAttempts), QString::number(notice.wait.count()), notice.reason);
 }
 
-// Parts go one after the other, each a view of the same bytes. A failed part or completion
-// aborts the upload (best effort: the abort's own failure is dropped) and the first failure is
-// what the caller sees. A failed CreateMultipartUpload leaves nothing to abort.
-Task<void> uploadMultipart(S3Client& client, QString key, std::shared_ptr<const QByteArray> data,
-                           UploadProgress progress, Log log) {
-    Task<QString> creating = client.createMultipartUpload(key);
-    const QString uploadId = co_await std::move(creating);
-
-    std::exception_ptr failure;
-    try {
-        const qsizetype size = data->size();
-        QList<S3CompletedPart> parts;
-        qsizetype sent = 0;
-        qint64 lastLogged = -1;
-        for (int partNumber = 1; sent < size; ++partNumber) {
-            const qsizetype length = std::min(S3UploadService::partSize, size - sent);
-            Task<QString> uploading =
-                client.uploadPart(key, uploadId, partNumber, ByteSlice(data, sent, length));
-            const QString etag = co_await std::move(uploading);
-            parts.append(S3CompletedPart{.partNumber = partNumber, .etag = etag});
-            sent += length;
-            if (progress)
-                progress(static_cast<double>(sent) / static_cast<double>(size));
-            const qint64 percent = sent * 100 / size;
-            if (percent >= lastLogged + 25) {
-                log.info(u"upload progress: key=%1 %2% (%3/%4 bytes)"_s.arg(
-                    key, QString::number(percent), QString::number(sent), QString::number(size)));
-                lastLogged = percent;
-            }
-        }
-        Task<void> completing = client.completeMultipartUpload(key, uploadId, std::move(parts));
-        co_await std::move(completing);
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        Task<void> aborting = client.abortMultipartUpload(key, uploadId);
-        co_await std::move(aborting);
-    } catch (...) {
-        // Best effort: the part's or the completion's failure is the one that matters.
-    }
-    std::rethrow_exception(failure);
-}
-
 } // namespace
 
-S3UploadService::S3UploadService(Settings::S3 settings)
+S3UploadService::S3UploadService(Settings::S3 settings, AppDatabase* database)
     : m_settings(std::move(settings))
-    , m_io(u"s3-upload-io"_s, 1) {}
+    , m_io(u"s3-upload-io"_s, 1)
+    // Two, as many as the machine's cores that six uploads' hashing can keep busy at once.
+    , m_signing(u"s3-signing"_s, 2) {
+    if (database)
+        m_ledger = std::make_shared<MultipartLedger>(
+            *database, [this] { return std::make_unique<S3Client>(clientConfig()); }, m_io, m_log);
+}
 
-Task<QByteArray> S3UploadService::readFile(const QString& path) {
-    return m_io.run([path] { return readWholeFile(path); });
+S3UploadService::~S3UploadService() = default;
+
+S3ClientConfig S3UploadService::clientConfig() {
+    const Log log = m_log;
+    return S3ClientConfig{
+        .bucket = bucket.toString(),
+        .region = region.toString(),
+        .accessKeyId = m_settings.accessKeyId,
+        .secretAccessKey = m_settings.secretAccessKey,
+        .endpoint = m_settings.endpoint,
+        .pathStyle = m_settings.usesPathStyle(),
+        .retry = S3RetryPolicy(m_settings.maxAttempts),
+        .onRetry = [log](const S3RetryNotice& notice) { log.info(retryLine(notice)); },
+        .signingWorkers = &m_signing};
+}
+
+Task<void> S3UploadService::recoverTab(QString tabId) {
+    if (!m_ledger)
+        co_return;
+    const std::shared_ptr<MultipartLedger> ledger = m_ledger;
+    Task<void> recovering = ledger->recoverTab(std::move(tabId));
+    co_await std::move(recovering);
 }
 
 Task<QString> S3UploadService::uploadTempFile(std::optional<QByteArray> bytes, QString fileName,
                                               std::optional<QString> filePath,
-                                              UploadProgress progress) {
+                                              UploadProgress progress,
+                                              std::optional<UploadSource> source) {
     // Everything the upload needs from the service is copied first: the frame does not touch
-    // the service after its first wait.
+    // the service after its first wait but through what it copied (the workers and the ledger
+    // live as long as the service, which outlives its uploads).
     const Log log = m_log;
-    S3ClientConfig config = clientConfig(m_settings);
-    config.onRetry = [log](const S3RetryNotice& notice) { log.info(retryLine(notice)); };
+    const S3ClientConfig config = clientConfig();
+    const std::shared_ptr<MultipartLedger> ledger = source ? m_ledger : nullptr;
+    WorkerPool& io = m_io;
     if (fileName.isEmpty())
         throw GeneralError(u"A photo without a file name cannot be stored."_s);
     const QString key = keyPrefix.toString() + fileName;
+
+    if (ledger) {
+        Task<void> recovering = ledger->recoverTab(source->tabId);
+        co_await std::move(recovering);
+    }
 
     const bool given = bytes.has_value();
     QByteArray data;
@@ -108,7 +88,7 @@ Task<QString> S3UploadService::uploadTempFile(std::optional<QByteArray> bytes, Q
     } else {
         if (!filePath || filePath->isEmpty())
             throw GeneralError(u"No bytes and no file path were given for \"%1\"."_s.arg(fileName));
-        Task<QByteArray> reading = readFile(*filePath);
+        Task<QByteArray> reading = io.run([path = *filePath] { return readWholeFile(path); });
         data = co_await std::move(reading);
     }
 
@@ -124,10 +104,26 @@ Task<QString> S3UploadService::uploadTempFile(std::optional<QByteArray> bytes, Q
     std::exception_ptr failure;
     try {
         if (multipart) {
-            Task<void> uploading = uploadMultipart(
-                client, key, std::make_shared<const QByteArray>(std::move(data)), progress, log);
+            MultipartUploadJob job{.client = client,
+                                   .key = key,
+                                   .data = std::make_shared<const QByteArray>(std::move(data)),
+                                   .partSize = partSize,
+                                   .progress = progress,
+                                   .log = log,
+                                   .checksums = io,
+                                   .ledger = ledger,
+                                   .source = source,
+                                   .previous =
+                                       ledger ? ledger->takeResumable(*source, key) : std::nullopt};
+            Task<void> uploading = job.run();
             co_await std::move(uploading);
         } else {
+            // A photo that now goes in one piece has no use for what an earlier run left.
+            if (const auto previous = ledger ? ledger->takeResumable(*source, key) : std::nullopt) {
+                Task<bool> aborting =
+                    ledger->abort(client, previous->objectKey, previous->uploadId);
+                co_await std::move(aborting);
+            }
             Task<void> putting = client.putObject(key, std::move(data));
             co_await std::move(putting);
             if (progress)

@@ -1,5 +1,8 @@
 #include "features/uploader/data/upload_repository.h"
 
+#include "core/local/album_upload_record_dao.h"
+#include "core/local/app_database.h"
+#include "core/local/record_status.h"
 #include "core/network/api_service.h"
 #include "core/network/json_decode_error.h"
 #include "core/network/json_fields.h"
@@ -9,7 +12,9 @@
 #include "features/uploader/data/storage_limit_exceeded_exception.h"
 #include "features/uploader/data/temp_file_uploader.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <exception>
 #include <utility>
@@ -42,14 +47,41 @@ std::exception_ptr linkRefusal(const ApiResponse<QString>& response) {
     return std::make_exception_ptr(GeneralError(message));
 }
 
+// The photo's file as it is before its bytes are made; nothing for a file that cannot be read,
+// which the resize or the read then reports.
+std::optional<UploadSource> sourceOf(const DetectedFile& photo, const QString& tabId) {
+    const QFileInfo info(photo.path);
+    if (!info.isFile())
+        return std::nullopt;
+    return UploadSource{.tabId = tabId,
+                        .path = photo.path,
+                        .size = info.size(),
+                        .modifiedAt = info.lastModified().toMSecsSinceEpoch()};
+}
+
+// Starts the write of the album record's "success" at once; the caller awaits it later.
+Task<void> recordLinked(AppDatabase& database, QString path, QString tabId, QString albumId) {
+    const AlbumUploadRecordDao::StatusUpdate update{.filePath = path,
+                                                    .tabId = tabId,
+                                                    .eventTarget = albumId,
+                                                    .status = RecordStatus::success,
+                                                    .uploadedAt =
+                                                        QDateTime::currentMSecsSinceEpoch(),
+                                                    .errorMessage = std::nullopt};
+    auto write = database.albumUploadRecordDao().recordStatus(update);
+    co_await std::move(write);
+}
+
 } // namespace
 
 UploadRepository::UploadRepository(TempFileUploader& bucket, ApiService& api,
-                                   ApiConstants constants, ImageProcessor& processor)
+                                   ApiConstants constants, ImageProcessor& processor,
+                                   AppDatabase* database)
     : m_bucket(bucket)
     , m_api(api)
     , m_constants(std::move(constants))
-    , m_processor(processor) {}
+    , m_processor(processor)
+    , m_database(database) {}
 
 QString UploadRepository::readMediaLinkData(const nlohmann::json& body) {
     jsonFields::expectObject(body, "the media link answer");
@@ -76,6 +108,7 @@ Task<void> UploadRepository::upload(DetectedFile photo, QString albumId,
 
     std::exception_ptr failure;
     try {
+        const std::optional<UploadSource> source = sourceOf(photo, tabId);
         m_log.info(quoted + u": waiting for resize worker\u2026"_s);
         Task<std::optional<ProcessedImage>> processing =
             m_processor.process(tabId, photo, maxDimension);
@@ -95,8 +128,8 @@ Task<void> UploadRepository::upload(DetectedFile photo, QString albumId,
             bytes = std::move(resized->bytes);
         else
             path = photo.path;
-        Task<QString> storing =
-            m_bucket.uploadTempFile(std::move(bytes), photo.fileName, std::move(path), progress);
+        Task<QString> storing = m_bucket.uploadTempFile(std::move(bytes), photo.fileName,
+                                                        std::move(path), progress, source);
         const QString s3Link = co_await std::move(storing);
         m_log.info(u"%1: S3 upload done, s3Link=%2"_s.arg(quoted, s3Link));
 
@@ -104,9 +137,22 @@ Task<void> UploadRepository::upload(DetectedFile photo, QString albumId,
             m_constants.mediaLink(), mediaLinkForm(albumId, sectionId, s3Link, photo.fileName),
             &UploadRepository::readMediaLinkData);
         const ApiResponse<QString> response = co_await std::move(linking);
+        std::optional<Task<void>> recording;
+        if (response.isSuccess() && m_database)
+            recording.emplace(recordLinked(*m_database, photo.path, tabId, albumId));
         sameKey.unlock();
         if (!response.isSuccess())
             std::rethrow_exception(linkRefusal(response));
+        if (recording) {
+            // The photo is in the album whatever the store says: a failed write is only logged,
+            // and the queue records the outcome again.
+            try {
+                co_await std::move(*recording);
+            } catch (...) {
+                m_log.warning(u"%1: the store did not record the upload at once \u2014 %2"_s.arg(
+                    quoted, errorTextForm(std::current_exception())));
+            }
+        }
 
         m_log.info(
             u"upload SUCCESS: %1 in %2ms"_s.arg(quoted, QString::number(stopwatch.elapsed())));

@@ -17,6 +17,7 @@
 namespace zorvek {
 
 class ApiService;
+class AppDatabase;
 class ImageProcessor;
 class TempFileUploader;
 
@@ -30,6 +31,13 @@ class TempFileUploader;
 // resizing, so that no photo can overwrite an object that another has not yet linked; other keys
 // run freely.
 //
+// The gateway offers no idempotent registration: a photo it linked whose success the store does
+// not hold yet is sent again after a crash. With a database, the album's record of the photo is
+// therefore written "success" the moment the media link's answer is in, before anything else
+// runs, so that the stretch in which a crash causes a second registration is only the store's
+// own write. The upload's source file (its size and modification time, read before its bytes are
+// made) goes with the bytes, so that the bucket can continue a multipart upload a crash cut off.
+//
 // Application-wide. UI thread only; the collaborators must outlive the uploads.
 class UploadRepository final : public PhotoUploader {
 public:
@@ -40,7 +48,7 @@ public:
     static constexpr QLatin1StringView registerFailedMessage{"Failed to register upload."};
 
     UploadRepository(TempFileUploader& bucket, ApiService& api, ApiConstants constants,
-                     ImageProcessor& processor);
+                     ImageProcessor& processor, AppDatabase* database = nullptr);
 
     // Fails with StorageLimitExceededException when the gateway refuses the link because the
     // account's storage is full, with GeneralError carrying the gateway's message (or
@@ -58,6 +66,7 @@ private:
     ApiService& m_api;
     ApiConstants m_constants;
     ImageProcessor& m_processor;
+    AppDatabase* m_database;
     KeyedAsyncMutex m_objectKeys;
     const Log m_log{u"UploadRepository"};
 };

@@ -54,8 +54,9 @@ protected:
 
     QString upload(std::optional<QByteArray> bytes, const QString& name,
                    std::optional<QString> path = std::nullopt) {
-        return syncWait(service->uploadTempFile(std::move(bytes), name, std::move(path),
-                                                [this](double f) { progress.append(f); }),
+        return syncWait(service->uploadTempFile(
+                            std::move(bytes), name, std::move(path),
+                            [this](double f) { progress.append(f); }, std::nullopt),
                         120s);
     }
 

@@ -14,6 +14,7 @@ export const OPERATIONS = [
   'UploadPart',
   'CompleteMultipartUpload',
   'AbortMultipartUpload',
+  'ListParts',
   'GetObject',
   'HeadObject',
   'DeleteObject',

@@ -10,7 +10,7 @@ import path from 'node:path';
 
 import { XMLParser } from 'fast-xml-parser';
 
-import { S3Error } from './s3-error.mjs';
+import { escapeXml, S3Error } from './s3-error.mjs';
 
 export const MIN_PART_SIZE = 5 * 1024 * 1024;
 const MAX_PART_NUMBER = 10000;
@@ -33,6 +33,54 @@ export function parsePartNumber(text) {
     });
   }
   return number;
+}
+
+const DEFAULT_MAX_PARTS = 1000;
+
+// The page a ListParts asks for: max-parts (1 to 1000, default 1000) and part-number-marker (the
+// parts after it; default 0), refused with InvalidArgument as S3 refuses them.
+export function parseListPartsQuery(query) {
+  const integer = (name, fallback, min) => {
+    const text = query[name];
+    if (text === undefined) return fallback;
+    const value = /^\d{1,9}$/.test(text) ? Number(text) : NaN;
+    if (!(value >= min)) {
+      throw new S3Error('InvalidArgument', `Provided ${name} not an integer or within integer range`, {
+        details: { ArgumentName: name, ArgumentValue: text },
+      });
+    }
+    return value;
+  };
+  return {
+    maxParts: Math.min(integer('max-parts', DEFAULT_MAX_PARTS, 1), DEFAULT_MAX_PARTS),
+    marker: integer('part-number-marker', 0, 0),
+  };
+}
+
+// The ListPartsResult of one page of an upload's parts, in part order, ETags quoted as UploadPart
+// answered them.
+export function listPartsXml(bucket, upload, { maxParts, marker }) {
+  const numbers = [...upload.parts.keys()].filter((n) => n > marker).sort((a, b) => a - b);
+  const page = numbers.slice(0, maxParts);
+  const truncated = numbers.length > page.length;
+  const element = (name, value) => `<${name}>${escapeXml(String(value))}</${name}>`;
+  const parts = page.map((n) => {
+    const { size, etag, modified } = upload.parts.get(n);
+    return `<Part>${element('PartNumber', n)}${element('LastModified', modified.toISOString())}${element('ETag', `"${etag}"`)}${element('Size', size)}</Part>`;
+  });
+  return (
+    '<?xml version="1.0" encoding="UTF-8"?>\n<ListPartsResult xmlns="http://s3.amazonaws.com/doc/2006-03-01/">' +
+    element('Bucket', bucket) +
+    element('Key', upload.key) +
+    element('UploadId', upload.uploadId) +
+    element('PartNumberMarker', marker) +
+    element('NextPartNumberMarker', page.length > 0 ? page[page.length - 1] : marker) +
+    element('MaxParts', maxParts) +
+    element('IsTruncated', truncated) +
+    element('StorageClass', 'STANDARD') +
+    parts.join('') +
+    '</ListPartsResult>'
+  );
 }
 
 const xmlParser = new XMLParser({ ignoreAttributes: true, parseTagValue: false, trimValues: true });
@@ -86,7 +134,7 @@ export class MultipartUploads {
           fs.stat(path.join(directory, name)),
           fs.readFile(path.join(directory, `${name}.md5`), 'utf8'),
         ]);
-        parts.set(Number(name), { size: stat.size, etag: md5.trim() });
+        parts.set(Number(name), { size: stat.size, etag: md5.trim(), modified: stat.mtime });
       } catch {
         // A part still being written has no checksum yet; it does not count until it has one.
       }

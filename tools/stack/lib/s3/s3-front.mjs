@@ -1,5 +1,6 @@
 // The S3 endpoint of the local stack: an HTTP front that checks every request's SigV4 signature,
-// answers the multipart calls s3rver gets wrong (Abort, part checks at Complete) the way S3 does,
+// answers the multipart calls s3rver gets wrong or lacks (Abort, part checks at Complete,
+// ListParts) the way S3 does,
 // injects faults on request, and forwards everything else to s3rver on its internal port.
 //
 // Its admin interface lives under /_admin (no bucket can be named so): GET /_admin/health is
@@ -11,7 +12,7 @@ import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { FaultInjector, FaultRuleError, OPERATIONS } from './fault-injector.mjs';
-import { MultipartUploads, parseCompleteBody, parsePartNumber } from './multipart-uploads.mjs';
+import { MultipartUploads, listPartsXml, parseCompleteBody, parseListPartsQuery, parsePartNumber } from './multipart-uploads.mjs';
 import { RequestJournal } from './request-journal.mjs';
 import { S3Error } from './s3-error.mjs';
 import { SigV4Verifier } from './sigv4-verifier.mjs';
@@ -60,6 +61,7 @@ export function describeRequest(method, rawPath, query) {
     else if (method === 'POST' && has('uploads')) operation = 'CreateMultipartUpload';
     else if (method === 'POST' && has('uploadId')) operation = 'CompleteMultipartUpload';
     else if (method === 'DELETE' && has('uploadId')) operation = 'AbortMultipartUpload';
+    else if (method === 'GET' && has('uploadId') && !has('partNumber')) operation = 'ListParts';
     else if (method === 'DELETE' && plain) operation = 'DeleteObject';
     else if (method === 'GET' && plain) operation = 'GetObject';
     else if (method === 'HEAD' && plain) operation = 'HeadObject';
@@ -227,6 +229,15 @@ export class S3Front {
             return this.forward(req, res, body);
           });
           break;
+        case 'ListParts': {
+          const page = parseListPartsQuery(parseRawQuery(rawQuery));
+          const upload = await this.withUploadLock(uploadId, () => this.uploads.get(bucket, uploadId, key));
+          const xml = listPartsXml(bucket, upload, page);
+          res.writeHead(200, { 'Content-Type': 'application/xml', 'Content-Length': Buffer.byteLength(xml), 'x-amz-request-id': requestId });
+          res.end(xml);
+          entry.status = 200;
+          break;
+        }
         case 'AbortMultipartUpload':
           await this.withUploadLock(uploadId, () => this.uploads.abort(bucket, uploadId, key));
           res.writeHead(204, { 'x-amz-request-id': requestId });
@@ -330,7 +341,7 @@ export class S3Front {
         uploads: uploads.map(({ uploadId, key, parts }) => ({
           uploadId,
           key,
-          parts: [...parts].sort(([a], [b]) => a - b).map(([partNumber, part]) => ({ partNumber, ...part })),
+          parts: [...parts].sort(([a], [b]) => a - b).map(([partNumber, { size, etag }]) => ({ partNumber, size, etag })),
         })),
       });
     } else if (route === '/reset' && method === 'POST') {

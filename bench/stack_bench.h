@@ -1,0 +1,105 @@
+#pragma once
+
+// What the benchmarks that run against the local stack share: its configuration, its admin
+// calls, a signed-in tab on an album, and a queue run to its end.
+
+#include "core/async/task.h"
+#include "core/async/timer_awaiter.h"
+#include "features/app_container/app_container.h"
+#include "features/auth/controller/auth_controller.h"
+#include "features/tab/data/detected_file.h"
+#include "features/uploader/controller/uploader_controller.h"
+#include "features/workspace/controller/workspace_controller.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTextStream>
+
+#include <memory>
+
+namespace zorvek::bench {
+
+// The whole of config/local-stack.json.
+inline QJsonObject stackConfig(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("the local stack is not running (no %s); start it with scripts/stack up",
+               qPrintable(path));
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// One admin call (X-Admin-Token) with a JSON body or none; fails the benchmark on an error.
+inline void adminCall(const QString& url, const QString& token, const QByteArray& method,
+                      const QByteArray& body = {}) {
+    QNetworkAccessManager network;
+    QNetworkRequest request{QUrl(url)};
+    request.setRawHeader("X-Admin-Token", token.toUtf8());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    QNetworkReply* reply = network.sendCustomRequest(request, method, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (reply->error() != QNetworkReply::NoError)
+        qFatal("%s %s failed: %s", method.constData(), qPrintable(url),
+               qPrintable(reply->errorString()));
+    reply->deleteLater();
+}
+
+// Empties the bucket and forgets the S3 front's faults and requests.
+inline void emptyBucket(const QJsonObject& stack) {
+    adminCall(stack[u"s3_admin_url"].toString() + QStringLiteral("/reset"),
+              stack[u"admin_token"].toString(), "POST");
+}
+
+// The demo account signed in and a new tab on the album and section.
+inline Task<QString> prepareTab(AppContainer& container, QJsonObject stack, QString albumId,
+                                QString sectionId) {
+    AuthController& auth = container.authController();
+    auto signIn = auth.signIn(stack[u"demo_email"].toString(), stack[u"demo_password"].toString());
+    co_await std::move(signIn);
+    if (!auth.currentUser())
+        qFatal("the demo account could not sign in");
+    WorkspaceController& workspace = container.workspaceController();
+    auto built = workspace.whenBuilt();
+    co_await std::move(built);
+    auto add = workspace.addTab();
+    co_await std::move(add);
+    const QString tabId = workspace.state().value()->tabs.last().tabId;
+    auto album = workspace.updateTabAlbum(tabId, QStringLiteral("Bench album"), sectionId,
+                                          QStringLiteral("Bench section"));
+    co_await std::move(album);
+    auto target = workspace.updateTabEventTarget(tabId, albumId);
+    co_await std::move(target);
+    co_return tabId;
+}
+
+// Enqueues every photo, waits until none is waiting or uploading, and answers how many failed
+// (each listed on `out`).
+inline Task<int> uploadAll(std::shared_ptr<UploaderController> queue, QStringList paths,
+                           QTextStream& out) {
+    for (const QString& path : paths)
+        queue->enqueue(DetectedFile{.path = path,
+                                    .fileName = QFileInfo(path).fileName(),
+                                    .detectedAt = QDateTime::currentDateTime()});
+    while (!queue->state().pending().isEmpty() || !queue->state().active().isEmpty()) {
+        auto wait = delay(std::chrono::milliseconds(20));
+        co_await std::move(wait);
+    }
+    int failed = 0;
+    for (const UploadTask& task : queue->state().tasks)
+        if (task.status == UploadStatus::failed) {
+            ++failed;
+            out << "  failed: " << task.file.fileName << ": " << task.error.value_or(QString())
+                << '\n';
+        }
+    co_return failed;
+}
+
+} // namespace zorvek::bench
