@@ -223,8 +223,10 @@ TEST_F(DropTest, DisposingTheTabStopsItsDropAndDropsItsQueuedChunk) {
     await(watcher.addDroppedFiles({shoot}));
     QTest::qWait(100);
     EXPECT_EQ(valueOf(watcher).files.size(), 200);
+    // The chunk's upload and per-album records are one transaction, written before the tab
+    // closed; the next chunk writes nothing.
     EXPECT_EQ(rows("upload_records"), 200);
-    EXPECT_EQ(rows("album_upload_records"), 0) << "nothing is written after the tab closed";
+    EXPECT_EQ(rows("album_upload_records"), 200);
 
     // Another tab's chunk runs while this tab's first chunk waits its turn.
     storeTab(album, std::nullopt, u"tab-2"_s);
