@@ -158,9 +158,9 @@ Task<AuthUser> BrowserSignIn::_runBrowserOAuth(AddressBuilder authorizationAddre
     if (!request) {
         if (attempt != m_attempts)
             throw SignInSuperseded();
-        consoleLine(QStringLiteral("[AuthRepository._runBrowserOAuth] %1: no answer within %2 s")
+        consoleLine(QStringLiteral("[AuthRepository._runBrowserOAuth] %1: no answer within %2 ms")
                         .arg(label)
-                        .arg(static_cast<double>(m_options.answerTimeout.count()) / 1000.0));
+                        .arg(m_options.answerTimeout.count()));
         throw AuthError(timeoutMessage.toStdString());
     }
 
