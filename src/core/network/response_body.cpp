@@ -2,12 +2,38 @@
 
 namespace zorvek {
 
+bool jsonNestsDeeperThan(QByteArrayView json, int limit) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : json) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 nlohmann::json decodeResponseBody(const QByteArray& bytes) {
     if (bytes.trimmed().isEmpty())
         return nullptr;
-    nlohmann::json parsed = nlohmann::json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
-    if (!parsed.is_discarded())
-        return parsed;
+    if (!jsonNestsDeeperThan(bytes, maxAnswerDepth)) {
+        nlohmann::json parsed = nlohmann::json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
+        if (!parsed.is_discarded())
+            return parsed;
+    }
     return QString::fromUtf8(bytes).toStdString();
 }
 

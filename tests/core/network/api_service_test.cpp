@@ -1,6 +1,7 @@
 #include "core/async/sync_wait.h"
 #include "core/network/api_service.h"
 #include "core/network/http_client.h"
+#include "core/network/response_body.h"
 #include "support/fake_http_server.h"
 #include "support/log_recorder.h"
 #include "support/qt_printers.h"
@@ -108,6 +109,46 @@ TEST_F(ApiServiceTest, ASuccessThatTheParserRejectsIsAClientError) {
                                         QStringLiteral("\n  message: ")))
             << lines[2].toStdString();
     }
+}
+
+// Found by the gateway answer fuzzer: each level of nesting costs a stack frame when the answer
+// is copied or written to the log, so a few hundred kilobytes of "[" crashed the program.
+TEST_F(ApiServiceTest, AnAnswerNestedTooDeeplyIsReadAsTextNotAsJson) {
+    const qsizetype depth = 300000;
+    const QByteArray deep = QByteArray(depth, '[') + QByteArray(depth, ']');
+    for (const int status : {200, 500}) {
+        server.respondWith(FakeResponse::text(status, deep));
+        const ApiResponse<nlohmann::json> response =
+            wait(api.get<nlohmann::json>(server.url(QStringLiteral("/user/single")), asIs));
+        EXPECT_EQ(response.code, status);
+        if (status == 200) {
+            EXPECT_EQ(response.data, nlohmann::json(deep.toStdString()));
+        } else {
+            EXPECT_EQ(response.errorMessage, QStringLiteral("Request failed"));
+        }
+    }
+}
+
+TEST(ResponseBody, NestingCountsOnlyBracketsOutsideStrings) {
+    const struct {
+        const char* json;
+        bool deeperThanTwo;
+    } cases[] = {
+        {R"([[1]])", false},
+        {R"([[[1]]])", true},
+        {R"({"a":{"b":{}}})", true},
+        {R"([[],[],[],{}])", false},
+        {R"(["[[[[", "{{{{"])", false},
+        {R"([""[[[[\"])", false},
+        {R"(["\", [[[]]]])", true},
+        {R"([[ "unterminated [[[[)", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(jsonNestsDeeperThan(c.json, 2), c.deeperThanTwo) << c.json;
+
+    const QByteArray atLimit = QByteArray(maxAnswerDepth, '[') + QByteArray(maxAnswerDepth, ']');
+    EXPECT_TRUE(decodeResponseBody(atLimit).is_array());
+    EXPECT_TRUE(decodeResponseBody('[' + atLimit + ']').is_string());
 }
 
 TEST_F(ApiServiceTest, UnreachableOrSilentServersAreNetworkErrors) {
