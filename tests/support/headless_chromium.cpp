@@ -77,7 +77,7 @@ std::optional<QString> HeadlessChromium::pageTitle(const QString& urlPrefix, int
     HttpClient client(
         HttpTimeouts{.connect = std::chrono::seconds(2), .receive = std::chrono::seconds(5)});
     std::optional<QString> title;
-    QTest::qWaitFor(
+    const bool loaded = QTest::qWaitFor(
         [&] {
             for (const QString& profile : profiles()) {
                 const QByteArray port =
@@ -105,7 +105,7 @@ std::optional<QString> HeadlessChromium::pageTitle(const QString& urlPrefix, int
             return false;
         },
         timeoutMs);
-    return title;
+    return loaded ? title : std::nullopt;
 }
 
 void HeadlessChromium::closeAll() {
