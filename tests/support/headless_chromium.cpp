@@ -119,7 +119,7 @@ void HeadlessChromium::closeAll() {
     if (pids.isEmpty())
         return;
     QProcess::execute(QStringLiteral("kill"), QStringList{QStringLiteral("-TERM")} + pids);
-    QTest::qWaitFor(
+    const bool stopped = QTest::qWaitFor(
         [&] {
             for (const QString& pid : pids) {
                 if (isRunning(pid))
@@ -129,7 +129,7 @@ void HeadlessChromium::closeAll() {
         },
         5000);
     for (const QString& pid : pids) {
-        if (isRunning(pid))
+        if (!stopped && isRunning(pid))
             QProcess::execute(QStringLiteral("kill"), {QStringLiteral("-KILL"), pid});
     }
     for (const QString& profile : profiles()) {
