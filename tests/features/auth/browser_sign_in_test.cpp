@@ -47,7 +47,9 @@ ListenerReply sendRaw(quint16 port, const QByteArray& bytes) {
     QByteArray received;
     QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
     socket.write(bytes);
-    QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 10000);
+    // The listener closes after its answer; a reply cut short fails the caller's checks.
+    [[maybe_unused]] const bool closed =
+        QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 10000);
     received += socket.readAll();
     ListenerReply reply;
     static const QRegularExpression statusLine(QStringLiteral("^HTTP/1\\.1 (\\d{3}) "));

@@ -41,8 +41,9 @@ public:
         for (int i = 0; i < 2; ++i) {
             auto filler = std::make_unique<QTcpSocket>();
             filler->connectToHost(QHostAddress::LocalHost, m_server.serverPort());
-            QTest::qWaitFor([&] { return filler->state() == QAbstractSocket::ConnectedState; },
-                            2000);
+            if (!QTest::qWaitFor([&] { return filler->state() == QAbstractSocket::ConnectedState; },
+                                 2000))
+                ADD_FAILURE() << "a filler connection did not connect";
             m_fillers.push_back(std::move(filler));
         }
     }

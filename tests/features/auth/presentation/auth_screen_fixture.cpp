@@ -50,9 +50,10 @@ void AuthScreenFixture::show(const QByteArray& component, bool waitForExposure) 
     engine.reset();
     const bool login = component == "LoginScreen";
     if (login)
-        viewModel = std::make_unique<LoginViewModel>(*container);
+        viewModel = std::make_unique<LoginViewModel>(container->authController(),
+                                                     container->authRepository());
     else
-        viewModel = std::make_unique<ForgotPasswordViewModel>(*container);
+        viewModel = std::make_unique<ForgotPasswordViewModel>(container->authRepository());
     const QByteArray type = login ? "LoginViewModel" : "ForgotPasswordViewModel";
     engine = std::make_unique<QQmlEngine>();
     prepareEngine(*engine);
