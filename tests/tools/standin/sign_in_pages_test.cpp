@@ -207,8 +207,9 @@ TEST_F(SignInPagesTest, GoogleChecksThePkceVerifierOfACodeIssuedForAChallenge) {
         const HttpExchange token =
             exchangeCode(code, QString::fromLatin1(googleClientSecret), c.verifier);
         EXPECT_EQ(token.status, c.status) << token.body.toStdString();
-        if (c.error)
+        if (c.error) {
             EXPECT_EQ(token.json()["error"], c.error);
+        }
     }
     // A verifier for a code issued without a challenge is refused too.
     const HttpExchange unasked =
