@@ -307,9 +307,9 @@ TEST_F(BrowserSignInTest, GoogleAnswersThatFailShowTheirPageAndEndWithTheirMessa
         for (auto& [name, value] : fields) {
             value.replace(u"{state}"_s, token);
             value.replace(u"{otherPort}"_s,
-                          QString::number(port() == 1 ? 2 : port() - 1) + u':' + random);
+                          QString::number(port() == 1 ? 2 : port() - 1) + QChar(u':') + random);
             value.replace(u"{otherRandom}"_s,
-                          QString::number(port()) + u":AAAAAAAAAAAAAAAAAAAAAA==");
+                          QString::number(port()) + u":AAAAAAAAAAAAAAAAAAAAAA=="_s);
         }
         const ListenerReply page = answer(fields);
         EXPECT_EQ(page.status, 200);
@@ -542,10 +542,10 @@ protected:
 
 TEST_F(BrowserSignInControllerTest, OutcomesReachTheStateAndBringTheWindowBack) {
     // Signed in and stored.
-    Task<void> google = auth->signInWithGoogle();
+    Task<void> signedIn = auth->signInWithGoogle();
     EXPECT_FALSE(auth->state().isLoading()) << "a browser sign-in does not show the splash";
     answer({{u"state"_s, state()}, {u"code"_s, u"code-4471"_s}});
-    syncWait(std::move(google), 10s);
+    syncWait(std::move(signedIn), 10s);
     ASSERT_TRUE(auth->currentUser());
     EXPECT_EQ(auth->currentUser()->uid, u"uid-federated"_s);
     EXPECT_EQ(graph.repository.restoreSession(), auth->currentUser());
