@@ -139,8 +139,8 @@ TEST(ResponseBody, NestingCountsOnlyBracketsOutsideStrings) {
         {R"({"a":{"b":{}}})", true},
         {R"([[],[],[],{}])", false},
         {R"(["[[[[", "{{{{"])", false},
-        {R"([""[[[[\"])", false},
-        {R"(["\", [[[]]]])", true},
+        {R"(["\"[[[["])", false},
+        {R"(["\\", [[[]]]])", true},
         {R"([[ "unterminated [[[[)", false},
     };
     for (const auto& c : cases)
