@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -95,8 +96,11 @@ std::optional<QString> HeadlessChromium::pageTitle(const QString& urlPrefix, int
                 for (const nlohmann::json& tab : list) {
                     const QString url = QString::fromStdString(tab.value("url", std::string()));
                     const QString shown = QString::fromStdString(tab.value("title", std::string()));
-                    // A title that is still the address means the page has not loaded yet.
-                    if (url.startsWith(urlPrefix) && !shown.isEmpty() && !url.contains(shown)) {
+                    // A title that is still the address ("127.0.0.1:port/?...", escaped as
+                    // HTML) means the page has not loaded yet.
+                    static const QRegularExpression address(QStringLiteral("^[\\w.-]+:\\d+/"));
+                    if (url.startsWith(urlPrefix) && !shown.isEmpty() && !url.contains(shown) &&
+                        !address.match(shown).hasMatch()) {
                         title = shown;
                         return true;
                     }
