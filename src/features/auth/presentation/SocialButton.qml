@@ -51,12 +51,11 @@ Button {
 
             Item {
                 anchors.verticalCenter: parent.verticalCenter
-                implicitWidth: Math.max(markLoader.implicitWidth, 20)
-                implicitHeight: Math.max(markLoader.implicitHeight, 20)
+                // children[0] is the mark's loader (no id: the content item is deferred).
+                implicitWidth: Math.max(children[0].implicitWidth, 20)
+                implicitHeight: Math.max(children[0].implicitHeight, 20)
 
                 Loader {
-                    id: markLoader
-
                     anchors.centerIn: parent
                     sourceComponent: control.mark
                     active: control.mark !== null

@@ -69,7 +69,15 @@ AppSimpleDialog {
 
         function onStateChanged() {
             if (dialog.viewModel.status === UpdateViewModel.ReadyToInstall)
-                Qt.callLater(dialog.closeWhenReady);
+                closeLater.start();
         }
+    }
+
+    // Closes after the state change has been delivered to every listener.
+    Timer {
+        id: closeLater
+
+        interval: 0
+        onTriggered: dialog.closeWhenReady()
     }
 }
