@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QByteArray header = xml.toByteArray();
     header.removeIf([](char c) { return c == '\r' || c == '\n' || c == '\0'; });
     const QString etag = QString::fromLatin1(header.trimmed());
-    if (!etag.isEmpty())
+    if (!etag.isEmpty() && s3::isXmlText(etag)) // UploadPart refuses any other ETag
         checkCompleteBody({{1, etag}, {10000, etag}});
     return 0;
 }

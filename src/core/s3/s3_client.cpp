@@ -286,7 +286,14 @@ Task<QString> S3Client::uploadPart(QString key, QString uploadId, int partNumber
         throw S3Error(S3Error::Kind::malformed, operation,
                       u"the answer for part %1 holds no ETag"_s.arg(partNumber), QString(),
                       answer.status);
-    co_return QString::fromLatin1(answer.etag);
+    // The ETag goes back in CompleteMultipartUpload's XML body, which cannot carry every byte.
+    const QString etag = QString::fromLatin1(answer.etag);
+    if (!s3::isXmlText(etag))
+        throw S3Error(
+            S3Error::Kind::malformed, operation,
+            u"the answer for part %1 holds an ETag with control characters"_s.arg(partNumber),
+            QString(), answer.status);
+    co_return etag;
 }
 
 Task<void> S3Client::completeMultipartUpload(QString key, QString uploadId,

@@ -174,6 +174,16 @@ ListPartsPage parseListPartsResult(QByteArrayView xml) {
     return page;
 }
 
+bool isXmlText(QStringView text) {
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if ((unit < 0x20 && unit != u'\t' && unit != u'\n' && unit != u'\r') || unit == 0xFFFE ||
+            unit == 0xFFFF)
+            return false;
+    }
+    return true;
+}
+
 QByteArray completeMultipartUploadBody(const QList<S3CompletedPart>& parts) {
     QString xml = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                   u"<CompleteMultipartUpload xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">"_s;

@@ -52,7 +52,11 @@ struct ListPartsPage {
 // lacks a positive part number, an ETag or a size, or a truncated page names no next marker.
 ListPartsPage parseListPartsResult(QByteArrayView xml);
 
-// The body of CompleteMultipartUpload: the parts in the order given.
+// Whether `text` can be written as XML character data: XML 1.0 has no form, not even a character
+// reference, for the control characters other than tab, line feed and carriage return.
+bool isXmlText(QStringView text);
+
+// The body of CompleteMultipartUpload: the parts in the order given. Each ETag must be isXmlText.
 QByteArray completeMultipartUploadBody(const QList<S3CompletedPart>& parts);
 
 } // namespace zorvek::s3

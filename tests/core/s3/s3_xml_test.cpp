@@ -152,5 +152,20 @@ TEST(S3XmlTest, ListedPartsAreReadWithTheirPageMarkerOrRefused) {
     }
 }
 
+// Found by the S3 answer fuzzer: an ETag header with a control character made a
+// CompleteMultipartUpload body that is not XML; UploadPart now refuses such an ETag.
+TEST(S3XmlTest, OnlyTextXmlCanCarryGoesIntoTheCompleteBody) {
+    EXPECT_TRUE(s3::isXmlText(u"\"242c0407347ba6c65f5b476da66df47c\"\t<&>\u00e9"));
+    for (const QString& etag : {u"\"a\u001fb\""_s, u"\u0001"_s, u"x\uFFFE"_s})
+        EXPECT_FALSE(s3::isXmlText(etag)) << etag.toStdString();
+
+    const QString etag = u"\"x&<y>\" \u00ff"_s;
+    const QByteArray body = s3::completeMultipartUploadBody({{1, etag}, {2, u"\"e2\""_s}});
+    EXPECT_NO_THROW(s3::expectDocument(body, u"CompleteMultipartUpload"));
+    EXPECT_TRUE(
+        body.contains("<ETag>\"x&amp;&lt;y&gt;\" \xc3\xbf</ETag><PartNumber>1</PartNumber>"))
+        << body.toStdString();
+}
+
 } // namespace
 } // namespace zorvek
