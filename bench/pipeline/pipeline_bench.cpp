@@ -17,6 +17,7 @@
 #include "core/platform/app_paths.h"
 #include "peak_memory.h"
 #include "photo_pixels.h"
+#include "private_home.h"
 #include "stack_bench.h"
 
 #include <QCoreApplication>
@@ -218,10 +219,8 @@ int run(const Options& options) {
 } // namespace zorvek
 
 int main(int argc, char** argv) {
-    // A data folder of its own, so the bench never touches the user's tabs or session.
     QTemporaryDir home;
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, home.path().toUtf8() + '/' + name);
+    zorvek::bench::usePrivateHome(home);
     QCoreApplication::setOrganizationName(QStringLiteral("Zorvek"));
     QCoreApplication::setApplicationName(QStringLiteral("Zorvek Uploader Bench"));
     QCoreApplication app(argc, argv);

@@ -27,6 +27,7 @@
 #include "features/uploader/controller/uploader_controller.h"
 #include "features/watcher/controller/watcher_controller.h"
 #include "peak_memory.h"
+#include "private_home.h"
 #include "small_jpeg.h"
 #include "stall_probe.h"
 
@@ -348,8 +349,7 @@ int run(int photos) {
 
 int main(int argc, char** argv) {
     QTemporaryDir home;
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, home.path().toUtf8() + '/' + name);
+    zorvek::bench::usePrivateHome(home);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication::setOrganizationName(QStringLiteral("Zorvek"));
     QCoreApplication::setApplicationName(QStringLiteral("Zorvek Uploader Bench"));
