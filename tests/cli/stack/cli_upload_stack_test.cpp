@@ -332,18 +332,18 @@ TEST_F(CliUploadStackTest, AnInterruptedFollowLeavesTheRestPendingForTheNextStar
 // unfinished multipart upload. The moments come from a seed printed at the start; set
 // ZORVEK_CRASH_SEED to run the same ones again.
 //
-// Disabled until the store's writes are fast enough under load: the first run (seed 4282783692)
-// found 18 extra registrations for 10 kills and one unfinished upload whose id was never
-// recorded (killed between CreateMultipartUpload's answer and the store's write). Run it with
-// --gtest_also_run_disabled_tests.
+// Disabled while a kill can still leave an unfinished upload behind: one killed between
+// CreateMultipartUpload's answer and the store's write of the upload's id leaves an upload nobody
+// knows (seen 0 to 5 times in a run; the store is busiest right after a start, which is when
+// most kills land). The registrations stay within the kills since only one media link is in
+// flight at a time. Run it with --gtest_also_run_disabled_tests.
 TEST_F(CliUploadStackTest, DISABLED_KillsAtRandomMomentsLoseNothingAndLeaveNoUnfinishedUpload) {
     constexpr int smallCount = 192;
     constexpr int largeCount = 8;
     constexpr int kills = 10;
-    const quint32 seed =
-        qEnvironmentVariableIsSet("ZORVEK_CRASH_SEED")
-            ? static_cast<quint32>(qEnvironmentVariableIntValue("ZORVEK_CRASH_SEED"))
-            : QRandomGenerator::system()->generate();
+    const quint32 seed = qEnvironmentVariableIsSet("ZORVEK_CRASH_SEED")
+                             ? qEnvironmentVariable("ZORVEK_CRASH_SEED").toUInt()
+                             : QRandomGenerator::system()->generate();
     std::printf("crash test seed: %u (ZORVEK_CRASH_SEED=%u repeats it)\n", seed, seed);
     std::fflush(stdout);
     QRandomGenerator random(seed);

@@ -18,6 +18,7 @@
 #include "support/qt_printers.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -274,6 +275,33 @@ TEST_F(UploadRepositoryTest, EqualNamesTakeTurnsFromBucketToLinkWhileOtherNamesR
     EXPECT_EQ(
         lines().count(u"\"IMG_7.jpg\": waiting for an upload of the same name to finish\u2026"_s),
         2);
+}
+
+TEST_F(UploadRepositoryTest, MediaLinksOfDifferentPhotosGoOneAtATime) {
+    // Each link is answered 100 ms after it arrives; links sent side by side would arrive
+    // together, links that wait for the previous answer arrive at least that far apart.
+    linkAnswer.delay = 100ms;
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> arrivals;
+    server.setHandler([&](const test::RecordedRequest& request) {
+        arrivals.push_back(clock.elapsed());
+        for (const auto& [name, value] :
+             test::multipartFields(request.header("content-type"), request.body)) {
+            if (name == u"original_filename"_s)
+                bucket.close(value);
+        }
+        return linkAnswer;
+    });
+    std::vector<Task<void>> uploads;
+    for (int i = 0; i < 4; ++i)
+        uploads.push_back(upload(photo(u"photo-%1.jpg"_s.arg(i), "bytes", u"f%1"_s.arg(i))));
+    for (Task<void>& uploading : uploads)
+        syncWait(std::move(uploading), 20s);
+
+    ASSERT_EQ(arrivals.size(), 4u);
+    for (std::size_t i = 1; i < arrivals.size(); ++i)
+        EXPECT_GE(arrivals[i] - arrivals[i - 1], 50) << "link " << i;
 }
 
 TEST_F(UploadRepositoryTest, AFailedUploadLetsTheNextOfItsNameIn) {

@@ -59,6 +59,9 @@ std::optional<UploadSource> sourceOf(const DetectedFile& photo, const QString& t
                         .modifiedAt = info.lastModified().toMSecsSinceEpoch()};
 }
 
+// The one key of the registration lock.
+const QString registrationKey = QStringLiteral("media link");
+
 // Starts the write of the album record's "success" at once; the caller awaits it later.
 Task<void> recordLinked(AppDatabase& database, QString path, QString tabId, QString albumId) {
     const AlbumUploadRecordDao::StatusUpdate update{.filePath = path,
@@ -133,6 +136,8 @@ Task<void> UploadRepository::upload(DetectedFile photo, QString albumId,
         const QString s3Link = co_await std::move(storing);
         m_log.info(u"%1: S3 upload done, s3Link=%2"_s.arg(quoted, s3Link));
 
+        Task<KeyedAsyncMutex::Guard> registering = m_registration.lock(registrationKey);
+        KeyedAsyncMutex::Guard oneRegistration = co_await std::move(registering);
         Task<ApiResponse<QString>> linking = m_api.post<QString>(
             m_constants.mediaLink(), mediaLinkForm(albumId, sectionId, s3Link, photo.fileName),
             &UploadRepository::readMediaLinkData);
@@ -153,6 +158,7 @@ Task<void> UploadRepository::upload(DetectedFile photo, QString albumId,
                     quoted, errorTextForm(std::current_exception())));
             }
         }
+        oneRegistration.unlock();
 
         m_log.info(
             u"upload SUCCESS: %1 in %2ms"_s.arg(quoted, QString::number(stopwatch.elapsed())));

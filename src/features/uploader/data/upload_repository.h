@@ -32,11 +32,14 @@ class TempFileUploader;
 // run freely.
 //
 // The gateway offers no idempotent registration: a photo it linked whose success the store does
-// not hold yet is sent again after a crash. With a database, the album's record of the photo is
-// therefore written "success" the moment the media link's answer is in, before anything else
-// runs, so that the stretch in which a crash causes a second registration is only the store's
-// own write. The upload's source file (its size and modification time, read before its bytes are
-// made) goes with the bytes, so that the bucket can continue a multipart upload a crash cut off.
+// not hold yet is sent again after a crash, and a crash while the media link is on its way
+// cannot tell whether the gateway registered it. So registrations run one at a time across all
+// uploads, each from sending its media link until the store holds its outcome: a crash can
+// register at most the one photo in that stretch twice, where six links in flight at once could
+// each come back. With a database, the album's record of the photo is written "success" the
+// moment the media link's answer is in, before anything else runs. The upload's source file (its
+// size and modification time, read before its bytes are made) goes with the bytes, so that the
+// bucket can continue a multipart upload a crash cut off.
 //
 // Application-wide. UI thread only; the collaborators must outlive the uploads.
 class UploadRepository final : public PhotoUploader {
@@ -68,6 +71,8 @@ private:
     ImageProcessor& m_processor;
     AppDatabase* m_database;
     KeyedAsyncMutex m_objectKeys;
+    // Held under one key by the one registration in flight (see above).
+    KeyedAsyncMutex m_registration;
     const Log m_log{u"UploadRepository"};
 };
 
