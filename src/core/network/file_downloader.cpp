@@ -3,6 +3,7 @@
 #include "core/async/reply_awaiter.h"
 #include "core/network/download_address.h"
 #include "core/network/download_error.h"
+#include "core/utils/delete_later.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -90,10 +91,6 @@ private:
     FileDownloader::Progress m_onProgress;
     QTimer m_idle;
     std::optional<QString> m_failure;
-};
-
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
 };
 
 QString shown(const QUrl& url) {

@@ -2,6 +2,7 @@
 
 #include "core/async/reply_awaiter.h"
 #include "core/network/single_send_body.h"
+#include "core/utils/delete_later.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -148,10 +149,6 @@ QString failureMessageOf(const QNetworkReply& reply) {
     }
     return message;
 }
-
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
 
 } // namespace
 

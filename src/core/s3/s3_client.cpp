@@ -7,6 +7,7 @@
 #include "core/s3/s3_error.h"
 #include "core/s3/s3_uri.h"
 #include "core/s3/s3_xml.h"
+#include "core/utils/delete_later.h"
 
 #include <QDateTime>
 #include <QNetworkAccessManager>
@@ -18,10 +19,6 @@ namespace zorvek {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
 
 QByteArray encodedQuery(const S3Client::Query& query) {
     QByteArray text;
