@@ -1,5 +1,6 @@
 // The built zorvek-uploader-cli driven as a process against the running local stack, each test
 // with a home of its own.
+#include "cli/stack/cli_result.h"
 #include "support/local_stack.h"
 #include "support/standin_admin.h"
 
@@ -24,21 +25,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-struct CliResult {
-    int exitCode = -1;
-    QString out;
-    QString err;
-
-    QJsonValue json() const {
-        QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(out.toUtf8(), &error);
-        EXPECT_EQ(error.error, QJsonParseError::NoError) << out.toStdString();
-        return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
-    }
-    std::string describe() const {
-        return u"exit %1\n--- stdout\n%2--- stderr\n%3"_s.arg(exitCode).arg(out, err).toStdString();
-    }
-};
+using test::CliResult;
 
 class CliStackTest : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 // The built zorvek-uploader-cli uploading real photos to the running local stack: the photos
 // must reach the bucket at the album's size and be registered in the album, and an interrupted
 // `start --follow` must leave the local store ready for the next start.
+#include "cli/stack/cli_result.h"
 #include "core/async/sync_wait.h"
 #include "core/network/http_client.h"
 #include "support/local_stack.h"
@@ -40,21 +41,7 @@ using nlohmann::json;
 const QString weddingAlbum = u"evt-demo-wedding-lena-marco"_s;
 const QString weddingSection = u"sec-demo-wedding-lena-marco-s2"_s;
 
-struct CliResult {
-    int exitCode = -1;
-    QString out;
-    QString err;
-
-    QJsonArray jsonArray() const {
-        QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(out.toUtf8(), &error);
-        EXPECT_EQ(error.error, QJsonParseError::NoError) << out.toStdString();
-        return document.array();
-    }
-    std::string describe() const {
-        return u"exit %1\n--- stdout\n%2--- stderr\n%3"_s.arg(exitCode).arg(out, err).toStdString();
-    }
-};
+using test::CliResult;
 
 // An APP1 segment with a big-endian TIFF header whose IFD0 holds only the Orientation tag.
 QByteArray exifOrientation(quint16 orientation) {
