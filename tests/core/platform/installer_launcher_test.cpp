@@ -18,7 +18,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-const QString publisher = u"Zorvek Local Development"_s;
+const QString launcherPublisher = u"Zorvek Local Development"_s;
 
 class InstallerLauncherTest : public ::testing::Test {
 protected:
@@ -45,7 +45,7 @@ protected:
 
     std::unique_ptr<InstallerLauncher> launcher() const {
         return createSystemInstallerLauncher(
-            InstallerTrust{.expectedPublisher = publisher, .publicKey = key.publicKey});
+            InstallerTrust{.expectedPublisher = launcherPublisher, .publicKey = key.publicKey});
     }
 
     std::optional<std::string> refusal() {
@@ -79,7 +79,7 @@ TEST_F(InstallerLauncherTest, APrivateFolderIsNewAndOwnerOnly) {
 }
 
 TEST_F(InstallerLauncherTest, AVerifiedInstallerRunsWithoutArguments) {
-    writeSigned(script, publisher);
+    writeSigned(script, launcherPublisher);
     EXPECT_EQ(launcher()->detachedSignatureSuffix(), u".sig"_s);
     launcher()->verifyAndStart(installer);
     EXPECT_TRUE(QTest::qWaitFor([&] { return markerText() == "installed 0\n"; }, 10000))
@@ -90,26 +90,26 @@ TEST_F(InstallerLauncherTest, AnInstallerThatDoesNotVerifyNeverRuns) {
     const std::function<void()> spoilers[] = {
         // A signature by the trusted key of other bytes.
         [&] {
-            writeSigned("#!/bin/sh\nexit 0\n", publisher);
+            writeSigned("#!/bin/sh\nexit 0\n", launcherPublisher);
             write(installer, script);
         },
         // By another publisher.
         [&] { writeSigned(script, u"Someone Else Ltd"_s); },
         // None at all.
         [&] {
-            writeSigned(script, publisher);
+            writeSigned(script, launcherPublisher);
             QFile::remove(installer + u".sig"_s);
         },
         // A link in the installer's place, even to a file the signature fits.
         [&] {
-            writeSigned(script, publisher);
+            writeSigned(script, launcherPublisher);
             const QString real = dir.filePath(u"real.exe"_s);
             QFile::rename(installer, real);
             QFile::link(real, installer);
         },
         // A file others may change.
         [&] {
-            writeSigned(script, publisher);
+            writeSigned(script, launcherPublisher);
             QFile::setPermissions(installer, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                  QFileDevice::WriteGroup);
         },

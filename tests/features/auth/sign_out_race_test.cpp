@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 using nlohmann::json;
 using test::FakeResponse;
 
-const ResponseParser<json> asIs = [](const json& body) { return body; };
+const ResponseParser<json> wholeBody = [](const json& body) { return body; };
 
 // A token refresh or a profile read whose answer the fake service holds back until the session
 // it belongs to has ended.
@@ -49,7 +49,8 @@ protected:
     Task<ApiResponse<json>> callWhileRefreshing(const AuthUser& signedIn) {
         graph.repository.persistSession(signedIn);
         graph.controller->updateUser(signedIn);
-        Task<ApiResponse<json>> call = graph.api.get(graph.gateway.url(u"/user/single"_s), asIs);
+        Task<ApiResponse<json>> call =
+            graph.api.get(graph.gateway.url(u"/user/single"_s), wholeBody);
         EXPECT_TRUE(QTest::qWaitFor([&] { return graph.firebase.requests().size() == 1; }));
         return call;
     }

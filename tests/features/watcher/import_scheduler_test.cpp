@@ -54,7 +54,7 @@ ImportScheduler::Work work(const std::shared_ptr<Journal>& journal, const QStrin
     return [journal, name] { return chunk(journal, name); };
 }
 
-struct Case {
+struct RotationCase {
     const char* what;
     QStringList before;   // submitted ("a1") or cancelled ("-a") while g0 runs
     QString pauseAt;      // a chunk that waits at a gate, if any
@@ -62,10 +62,10 @@ struct Case {
     QStringList expected; // the chunks that ran after g0, in order
 };
 
-class ImportSchedulerRotation : public ::testing::TestWithParam<Case> {};
+class ImportSchedulerRotation : public ::testing::TestWithParam<RotationCase> {};
 
 TEST_P(ImportSchedulerRotation, RunsOneChunkAtATimeWithTheTabsTakingTurns) {
-    const Case& c = GetParam();
+    const RotationCase& c = GetParam();
     test::LogLines log(u"ImportScheduler"_s);
     ImportScheduler scheduler;
     auto journal = std::make_shared<Journal>();
@@ -115,47 +115,47 @@ TEST_P(ImportSchedulerRotation, RunsOneChunkAtATimeWithTheTabsTakingTurns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ImportSchedulerRotation,
-    ::testing::Values(Case{"two tabs alternate",
-                           {u"a1"_s, u"a2"_s, u"a3"_s, u"b1"_s, u"b2"_s},
-                           {},
-                           {},
-                           {u"a1"_s, u"b1"_s, u"a2"_s, u"b2"_s, u"a3"_s}},
-                      Case{"an emptied tab is skipped",
-                           {u"a1"_s, u"a2"_s, u"b1"_s, u"c1"_s, u"c2"_s},
-                           {},
-                           {},
-                           {u"a1"_s, u"b1"_s, u"c1"_s, u"a2"_s, u"c2"_s}},
-                      Case{"a tab that comes back joins at the end",
-                           {u"a1"_s, u"b1"_s, u"b2"_s},
-                           u"b1"_s,
-                           {u"a2"_s},
-                           {u"a1"_s, u"b1"_s, u"b2"_s, u"a2"_s}},
-                      Case{"cancelling waiting chunks drops them",
-                           {u"a1"_s, u"a2"_s, u"b1"_s, u"-a"_s},
-                           {},
-                           {},
-                           {u"b1"_s}},
-                      Case{"cancelling the running tab leaves its chunk running",
-                           {u"a1"_s, u"a2"_s, u"b1"_s},
-                           u"a1"_s,
-                           {u"-a"_s},
-                           {u"a1"_s, u"b1"_s}},
-                      Case{"cancelling a tab before the cursor keeps the next turn",
-                           {u"a1"_s, u"a2"_s, u"b1"_s, u"b2"_s, u"c1"_s, u"c2"_s},
-                           u"b1"_s,
-                           {u"-a"_s},
-                           {u"a1"_s, u"b1"_s, u"c1"_s, u"b2"_s, u"c2"_s}},
-                      Case{"cancelling a tab that never submitted changes nothing",
-                           {u"a1"_s, u"a2"_s, u"b1"_s, u"b2"_s, u"c1"_s, u"c2"_s},
-                           u"b1"_s,
-                           {u"-z"_s},
-                           {u"a1"_s, u"b1"_s, u"c1"_s, u"a2"_s, u"b2"_s, u"c2"_s}},
-                      Case{"a failing chunk completes its signal and the next runs",
-                           {u"a1!"_s, u"b1"_s, u"a2"_s},
-                           {},
-                           {},
-                           {u"a1!"_s, u"b1"_s, u"a2"_s}}),
-    [](const ::testing::TestParamInfo<Case>& param) {
+    ::testing::Values(RotationCase{"two tabs alternate",
+                                   {u"a1"_s, u"a2"_s, u"a3"_s, u"b1"_s, u"b2"_s},
+                                   {},
+                                   {},
+                                   {u"a1"_s, u"b1"_s, u"a2"_s, u"b2"_s, u"a3"_s}},
+                      RotationCase{"an emptied tab is skipped",
+                                   {u"a1"_s, u"a2"_s, u"b1"_s, u"c1"_s, u"c2"_s},
+                                   {},
+                                   {},
+                                   {u"a1"_s, u"b1"_s, u"c1"_s, u"a2"_s, u"c2"_s}},
+                      RotationCase{"a tab that comes back joins at the end",
+                                   {u"a1"_s, u"b1"_s, u"b2"_s},
+                                   u"b1"_s,
+                                   {u"a2"_s},
+                                   {u"a1"_s, u"b1"_s, u"b2"_s, u"a2"_s}},
+                      RotationCase{"cancelling waiting chunks drops them",
+                                   {u"a1"_s, u"a2"_s, u"b1"_s, u"-a"_s},
+                                   {},
+                                   {},
+                                   {u"b1"_s}},
+                      RotationCase{"cancelling the running tab leaves its chunk running",
+                                   {u"a1"_s, u"a2"_s, u"b1"_s},
+                                   u"a1"_s,
+                                   {u"-a"_s},
+                                   {u"a1"_s, u"b1"_s}},
+                      RotationCase{"cancelling a tab before the cursor keeps the next turn",
+                                   {u"a1"_s, u"a2"_s, u"b1"_s, u"b2"_s, u"c1"_s, u"c2"_s},
+                                   u"b1"_s,
+                                   {u"-a"_s},
+                                   {u"a1"_s, u"b1"_s, u"c1"_s, u"b2"_s, u"c2"_s}},
+                      RotationCase{"cancelling a tab that never submitted changes nothing",
+                                   {u"a1"_s, u"a2"_s, u"b1"_s, u"b2"_s, u"c1"_s, u"c2"_s},
+                                   u"b1"_s,
+                                   {u"-z"_s},
+                                   {u"a1"_s, u"b1"_s, u"c1"_s, u"a2"_s, u"b2"_s, u"c2"_s}},
+                      RotationCase{"a failing chunk completes its signal and the next runs",
+                                   {u"a1!"_s, u"b1"_s, u"a2"_s},
+                                   {},
+                                   {},
+                                   {u"a1!"_s, u"b1"_s, u"a2"_s}}),
+    [](const ::testing::TestParamInfo<RotationCase>& param) {
         QString name = QString::fromLatin1(param.param.what);
         name.replace(u' ', u'_');
         return name.toStdString();

@@ -25,7 +25,7 @@ qsizetype countUnder(const QStringList& paths, const QString& folder) {
                          [&](const QString& path) { return path.startsWith(folder); });
 }
 
-const DetectedFile* find(const WatcherState& state, const QString& path) {
+const DetectedFile* photoIn(const WatcherState& state, const QString& path) {
     for (const DetectedFile& file : state.files)
         if (file.path == path)
             return &file;
@@ -116,7 +116,7 @@ TEST_F(WatcherTest, RestoresStoredPhotosInChunksNewestFirstWithTheStatusOfTheTab
     EXPECT_TRUE(log.contains(u"restored 1200 photo(s) of tab tab-1 in 3 chunk(s)"_s));
 
     const auto statusOf = [&](int i) {
-        const DetectedFile* file = find(state, u"/shoot/p%1.jpg"_s.arg(i, 4, 10, QChar(u'0')));
+        const DetectedFile* file = photoIn(state, u"/shoot/p%1.jpg"_s.arg(i, 4, 10, QChar(u'0')));
         return file ? std::pair(file->status, file->uploadProgress)
                     : std::pair(FileStatus::uploading, -1.0);
     };
@@ -126,7 +126,8 @@ TEST_F(WatcherTest, RestoresStoredPhotosInChunksNewestFirstWithTheStatusOfTheTab
     EXPECT_EQ(statusOf(3), std::pair(FileStatus::pending, 0.0));
     EXPECT_EQ(statusOf(4), std::pair(FileStatus::pending, 0.0));
     ASSERT_EQ(queue.restored.size(), 1);
-    EXPECT_EQ(queue.restored.front(), QList<DetectedFile>({*find(state, u"/shoot/p0002.jpg"_s)}));
+    EXPECT_EQ(queue.restored.front(),
+              QList<DetectedFile>({*photoIn(state, u"/shoot/p0002.jpg"_s)}));
     EXPECT_TRUE(queue.enqueued.isEmpty());
 }
 
@@ -250,8 +251,8 @@ TEST_F(WatcherTest, RemovedPhotosStayOutOfDropsAndWatchEventsButTheFileDialogBri
     WatcherController& watcher = open();
     await(watcher.addDroppedFiles({kept, gone}));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return find(valueOf(watcher), gone)->thumbnailPath.has_value(); }, 10000));
-    const QString thumbnail = *find(valueOf(watcher), gone)->thumbnailPath;
+        [&] { return photoIn(valueOf(watcher), gone)->thumbnailPath.has_value(); }, 10000));
+    const QString thumbnail = *photoIn(valueOf(watcher), gone)->thumbnailPath;
     ASSERT_TRUE(QFileInfo::exists(thumbnail));
 
     await(watcher.removeFile(gone));
@@ -332,7 +333,7 @@ TEST_F(WatcherTest, SwitchingTheAlbumReDerivesEveryStatusAndReseedsTheQueue) {
     const auto statuses = [&] {
         QList<FileStatus> result;
         for (const QString& path : photos)
-            result.append(find(valueOf(watcher), path)->status);
+            result.append(photoIn(valueOf(watcher), path)->status);
         return result;
     };
 
@@ -340,7 +341,7 @@ TEST_F(WatcherTest, SwitchingTheAlbumReDerivesEveryStatusAndReseedsTheQueue) {
     EXPECT_EQ(watcher.albumTarget(), u"album-2"_s);
     EXPECT_EQ(statuses(),
               QList<FileStatus>({FileStatus::pending, FileStatus::pending, FileStatus::done}));
-    EXPECT_EQ(find(valueOf(watcher), photos[2])->uploadProgress, 1.0);
+    EXPECT_EQ(photoIn(valueOf(watcher), photos[2])->uploadProgress, 1.0);
     EXPECT_EQ(rows("album_upload_records", "event_target = 'album-2'"), 3);
     ASSERT_EQ(queue.reseeded.size(), 1);
     EXPECT_EQ(queue.reseeded.front(), valueOf(watcher).files);

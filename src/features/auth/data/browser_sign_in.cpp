@@ -40,7 +40,7 @@ QString messageOf(const std::exception& error) {
     return message;
 }
 
-[[noreturn]] void closedMidway() {
+[[noreturn]] void attemptClosedMidway() {
     throw std::runtime_error("The browser sign-in was closed during the attempt");
 }
 
@@ -152,7 +152,7 @@ Task<AuthUser> BrowserSignIn::_runBrowserOAuth(AddressBuilder authorizationAddre
         listener->waitForRequest(m_options.answerTimeout);
     const std::optional<LoopbackRequest> request = co_await std::move(waiting);
     if (life->disposed())
-        closedMidway();
+        attemptClosedMidway();
     if (m_waiting == listener.get())
         m_waiting = nullptr;
     if (!request) {
@@ -234,7 +234,7 @@ Task<AuthUser> BrowserSignIn::_exchangeGoogleCode(QString code, QString verifier
     Task<HttpResponse> sending = m_http->send(std::move(request));
     const HttpResponse response = co_await std::move(sending);
     if (life->disposed())
-        closedMidway();
+        attemptClosedMidway();
     if (!response.isSuccess())
         throw HttpError(describeHttpFailure(response).toStdString(), response);
 

@@ -23,7 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 
-constexpr qsizetype MiB = 1024 * 1024;
+constexpr qsizetype oneMiB = 1024 * 1024;
 
 QByteArray randomBytes(qsizetype size) {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -78,12 +78,12 @@ TEST_F(S3UploadServiceStackTest, FiveMebibytesGoAsOnePutAndOneByteMoreAsTwoParts
         QList<double> progress;
     };
     const Case cases[] = {
-        {5 * MiB, {u"PutObject"_s}, {}, {1.0}},
-        {5 * MiB + 1,
+        {5 * oneMiB, {u"PutObject"_s}, {}, {1.0}},
+        {5 * oneMiB + 1,
          {u"CreateMultipartUpload"_s, u"UploadPart 1"_s, u"UploadPart 2"_s,
           u"CompleteMultipartUpload"_s},
-         {5 * MiB, 1},
-         {5.0 * MiB / (5 * MiB + 1), 1.0}},
+         {5 * oneMiB, 1},
+         {5.0 * oneMiB / (5 * oneMiB + 1), 1.0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
@@ -105,7 +105,7 @@ TEST_F(S3UploadServiceStackTest, FiveMebibytesGoAsOnePutAndOneByteMoreAsTwoParts
         EXPECT_TRUE(log.contains(
             u"upload start: bucket=zorvek-upload-temp key=%1 source=resized bytes size=%2 "
             u"multipart=%3"_s.arg(key, QString::number(c.size),
-                                  c.size > 5 * MiB ? u"true"_s : u"false"_s)))
+                                  c.size > 5 * oneMiB ? u"true"_s : u"false"_s)))
             << log.lines().join(u'\n').toStdString();
         EXPECT_EQ(log.startingWith(u"upload done: key=%1 in "_s.arg(key)).size(), 1);
     }
@@ -115,7 +115,7 @@ TEST_F(S3UploadServiceStackTest, FiveMebibytesGoAsOnePutAndOneByteMoreAsTwoParts
 TEST_F(S3UploadServiceStackTest, TwelveMebibytesReportThirdsAndLogEveryQuarterReached) {
     const QString name = namePrefix + u"twelve.jpg"_s;
     const QString key = u"temp/prod/"_s + name;
-    upload(randomBytes(12 * MiB), name);
+    upload(randomBytes(12 * oneMiB), name);
 
     EXPECT_EQ(progress, (QList<double>{5.0 / 12, 10.0 / 12, 1.0}));
     EXPECT_EQ(log.startingWith(u"upload progress: "_s),
@@ -136,7 +136,7 @@ TEST_F(S3UploadServiceStackTest, AFailedThirdPartOfFourAbortsAndLeavesNothingBeh
     service = std::make_unique<S3UploadService>(once);
 
     try {
-        upload(randomBytes(15 * MiB + 1), name);
+        upload(randomBytes(15 * oneMiB + 1), name);
         ADD_FAILURE() << "the upload succeeded";
     } catch (const S3Error& error) {
         EXPECT_EQ(error.operation(), u"UploadPart"_s);
@@ -155,7 +155,8 @@ TEST_F(S3UploadServiceStackTest, AFailedThirdPartOfFourAbortsAndLeavesNothingBeh
     } catch (const S3Error& error) {
         EXPECT_EQ(error.code(), u"NoSuchKey"_s);
     }
-    EXPECT_EQ(progress, (QList<double>{5.0 * MiB / (15 * MiB + 1), 10.0 * MiB / (15 * MiB + 1)}));
+    EXPECT_EQ(progress,
+              (QList<double>{5.0 * oneMiB / (15 * oneMiB + 1), 10.0 * oneMiB / (15 * oneMiB + 1)}));
     const QStringList failed = log.startingWith(u"upload FAILED: key=%1 after "_s.arg(key));
     ASSERT_EQ(failed.size(), 1);
     EXPECT_TRUE(failed.front().endsWith(
@@ -171,7 +172,7 @@ TEST_F(S3UploadServiceStackTest, TheOriginalFileIsReadWhenNoBytesAreGiven) {
     // A name that looks like the place markers of a log line must come out as it is.
     const QString name = namePrefix + u"original 100%1 %2.png"_s;
     const QString path = folder.filePath(u"original.png"_s);
-    const QByteArray bytes = randomBytes(MiB + 3);
+    const QByteArray bytes = randomBytes(oneMiB + 3);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(bytes), bytes.size());

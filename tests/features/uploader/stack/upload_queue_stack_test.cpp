@@ -39,7 +39,7 @@ using nlohmann::json;
 
 const QString harbourRun = u"evt-demo-harbour-run"_s;
 const QString harbourSection = u"sec-demo-harbour-run-s1"_s;
-const QString tabId = u"tab-queue-stack"_s;
+const QString queueTabId = u"tab-queue-stack"_s;
 
 class UploadQueueStackTest : public ::testing::Test {
 protected:
@@ -64,13 +64,13 @@ protected:
         QDir().mkpath(dir.filePath(u"Documents"_s));
         database = std::make_unique<AppDatabase>(AppPaths{
             .documents = dir.filePath(u"Documents"_s), .temp = dir.path(), .data = dir.path()});
-        TabsCompanion tab{.tabId = tabId,
+        TabsCompanion tab{.tabId = queueTabId,
                           .accountId = session->demoUid(),
                           .eventTarget = harbourRun,
                           .sectionId = harbourSection,
                           .createdAt = qint64{1}};
         syncWait(database->tabDao().insertTab(std::move(tab)), 30s);
-        queue = std::make_unique<UploaderController>(tabId, coordinator, *repository,
+        queue = std::make_unique<UploaderController>(queueTabId, coordinator, *repository,
                                                      *albumSettings, *database);
     }
 
@@ -110,14 +110,15 @@ protected:
         const QString path = dir.filePath(name);
         EXPECT_TRUE(image.save(path, "JPEG", 90));
         syncWait(database->albumUploadRecordDao().ensurePending(
-                     {.filePath = path, .tabId = tabId, .eventTarget = harbourRun}),
+                     {.filePath = path, .tabId = queueTabId, .eventTarget = harbourRun}),
                  30s);
         return DetectedFile{.path = path, .fileName = name};
     }
 
     std::optional<AlbumUploadRecord> record(const DetectedFile& file) {
         for (AlbumUploadRecord& row : syncWait(
-                 database->albumUploadRecordDao().getRecordsByTabAndEvent(tabId, harbourRun), 30s))
+                 database->albumUploadRecordDao().getRecordsByTabAndEvent(queueTabId, harbourRun),
+                 30s))
             if (row.filePath == file.path)
                 return row;
         return std::nullopt;

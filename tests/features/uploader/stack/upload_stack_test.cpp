@@ -38,7 +38,7 @@ using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 using nlohmann::json;
 
-const QString harbourRun = u"evt-demo-harbour-run"_s;
+const QString harbourRunAlbum = u"evt-demo-harbour-run"_s;
 
 class UploadStackTest : public ::testing::Test {
 protected:
@@ -90,7 +90,7 @@ protected:
 
     Task<void> upload(const DetectedFile& photo, std::optional<int> limit, const QString& sectionId,
                       UploadProgress progress = {}) {
-        return repository->upload(photo, harbourRun, limit, std::move(progress), sectionId,
+        return repository->upload(photo, harbourRunAlbum, limit, std::move(progress), sectionId,
                                   u"tab-stack"_s);
     }
 
@@ -99,7 +99,7 @@ protected:
     }
 
     // The media the stand-in registered for the demo account in `album` under `fileName`.
-    json registrations(const QString& fileName, const QString& album = harbourRun) {
+    json registrations(const QString& fileName, const QString& album = harbourRunAlbum) {
         const json media = admin->mediaOf(session->demoUid(), album);
         json matching = json::array();
         for (const json& medium : media) {
@@ -109,7 +109,7 @@ protected:
         return matching;
     }
     // The first of them, or null.
-    json registered(const QString& fileName, const QString& album = harbourRun) {
+    json registered(const QString& fileName, const QString& album = harbourRunAlbum) {
         const json matching = registrations(fileName, album);
         return matching.empty() ? json(nullptr) : matching.front();
     }
@@ -149,7 +149,7 @@ TEST_F(UploadStackTest, ThePhotoIsStoredResizedAndRegisteredWithTheSixFields) {
 
     const json medium = registered(photo.fileName);
     ASSERT_TRUE(medium.is_object()) << "no media registered for " << photo.fileName.toStdString();
-    EXPECT_EQ(medium["eventId"], harbourRun.toStdString());
+    EXPECT_EQ(medium["eventId"], harbourRunAlbum.toStdString());
     EXPECT_EQ(medium["sectionId"], "sec-demo-harbour-run-s1");
     EXPECT_EQ(medium["s3Link"], (u"/temp/prod/"_s + photo.fileName).toStdString());
     EXPECT_EQ(medium["source"], "desktop_windows");
@@ -215,7 +215,7 @@ TEST_F(UploadStackTest, AlbumSettingsGiveTheSeededLimitsAndRefuseAMalformedDocum
         std::optional<int> limit;
     };
     const Case seeded[] = {{u"evt-demo-wedding-lena-marco"_s, 3600},
-                           {harbourRun, 2400},
+                           {harbourRunAlbum, 2400},
                            {u"evt-demo-spring-portraits"_s, 1200}};
     for (const Case& c : seeded) {
         const ApiResponse<EventDetail> answer =
