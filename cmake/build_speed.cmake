@@ -62,3 +62,22 @@ function(zorvek_reuse_pch target from)
         target_precompile_headers(${target} REUSE_FROM ${from})
     endif()
 endfunction()
+
+# Unity builds: the sources of one target are compiled in batches, each batch as one unit, so the
+# templates every file instantiates (Qt containers, JSON, GoogleTest, the coroutine tasks) are
+# compiled once per batch instead of once per file.
+#   ZORVEK_UNITY        compile in batches (default ON)
+option(ZORVEK_UNITY "Compile the sources of a target in batches (unity build)" ON)
+set(ZORVEK_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+
+function(zorvek_use_unity target)
+    if(ZORVEK_UNITY)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                                                   UNITY_BUILD_BATCH_SIZE ${ZORVEK_UNITY_BATCH})
+        # Inside a batch, a file's anonymous namespace is no longer in the main file, so GCC
+        # reports every coroutine frame that holds one of its types, which is harmless here.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+        endif()
+    endif()
+endfunction()
