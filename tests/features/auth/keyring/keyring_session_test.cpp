@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 
 using namespace zorvek;
@@ -56,6 +57,35 @@ QDBusMessage secretServiceCall(const QString& path, const QString& method) {
 }
 
 // The keyring items QtKeychain keeps for `service`, asked of the Secret Service itself.
+// The process that owns the Secret Service's name on the private bus.
+pid_t secretServiceProcess() {
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus"_s,
+        u"GetConnectionUnixProcessID"_s);
+    ask.setArguments({u"org.freedesktop.secrets"_s});
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(ask, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return 0;
+    return static_cast<pid_t>(reply.arguments().at(0).toUInt());
+}
+
+// Stops a process for as long as it lives, and lets it go on afterwards, whatever happens.
+class FrozenProcess {
+public:
+    explicit FrozenProcess(pid_t pid)
+        : m_pid(::kill(pid, SIGSTOP) == 0 ? pid : 0) {}
+    ~FrozenProcess() {
+        if (m_pid > 0)
+            ::kill(m_pid, SIGCONT);
+    }
+    FrozenProcess(const FrozenProcess&) = delete;
+    FrozenProcess& operator=(const FrozenProcess&) = delete;
+    bool frozen() const { return m_pid > 0; }
+
+private:
+    pid_t m_pid;
+};
+
 QList<QDBusObjectPath> keyringItems(const QString& service) {
     QDBusMessage search = secretServiceCall(u"/org/freedesktop/secrets"_s, u"SearchItems"_s);
     search.setArguments({QVariant::fromValue(Attributes{{u"server"_s, service}})});
@@ -246,8 +276,11 @@ TEST_F(KeyringSessionTest, AKeyringThatAnswersTooLateFailsTheRestoreAndClearsNot
     start()->repository.persistSession(sampleUser());
     const QByteArray before = readRaw(paths.preferencesFile());
     {
-        // A deadline nothing can meet stands in for a keyring that does not answer.
-        KeyringDataProtection silent(service(), nullptr, std::chrono::milliseconds{0});
+        // The keyring's process is stopped, so it cannot answer within any deadline (a deadline
+        // of zero alone loses the race against a fast keyring now and then).
+        const FrozenProcess keyring(secretServiceProcess());
+        ASSERT_TRUE(keyring.frozen());
+        KeyringDataProtection silent(service(), nullptr, std::chrono::milliseconds{300});
         JsonPreferencesStore preferences(paths.preferencesFile());
         AuthRepository repository(preferences, silent);
         EXPECT_THROW(repository.restoreSession(), SessionStoreError);
