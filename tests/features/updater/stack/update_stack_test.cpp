@@ -178,8 +178,7 @@ TEST_F(UpdateStackTest, AVerifiedInstallerRunsAndTheProgramCloses) {
         << run.end.downloadedFile->toStdString();
 }
 
-// Switched off until it passes: one progress report arrives without a length.
-TEST_F(UpdateStackTest, DISABLED_WithoutALengthTheDownloadReportsNoProgress) {
+TEST_F(UpdateStackTest, WithoutALengthTheDownloadReportsNoProgress) {
     release->putInstaller(u"ZorvekUploaderSetup.exe"_s,
                           test::StandinReleaseScope::markerInstaller(marker));
     release->setInstallerOptions({{"omitLength", true}});
