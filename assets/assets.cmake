@@ -42,8 +42,10 @@ qt_add_resources(zorvek_ui "zorvek_assets"
     FILES ${zorvek_asset_files})
 
 # The application icon for the pages the browser sign-in answers with, which the core library
-# builds without the QML module: :/zorvek-core/app_icon_128.png.
+# builds without the QML module: :/zorvek-core/icon/app_icon_128.png. A file's name inside the
+# resources is a property of the file, set by the first call that lists it, so this call uses the
+# same BASE as the one above: a different one would be ignored.
 qt_add_resources(zorvek_core "zorvek_core_assets"
     PREFIX "/zorvek-core"
-    BASE "${zorvek_assets_out}/icon"
+    BASE "${zorvek_assets_out}"
     FILES "${zorvek_assets_out}/icon/app_icon_128.png")

@@ -83,9 +83,12 @@ bool waitForStatus(ScreenshotSession& session, Status status, int timeoutMs = 20
 }
 
 // The update dialog (a popup, whose items hang outside the window's item tree until it opens;
-// the other dialogs' items have the same names) and the items inside it.
+// the other dialogs' items have the same names) and the items inside it. The popup is an object
+// child of the checker that declares it, and the checker, a repeater's delegate, is no object
+// child of the window's items: it is found through the item tree first.
 QObject* updateDialog(ScreenshotSession& session) {
-    return session.window().contentItem()->findChild<QObject*>(u"updateDialog"_s);
+    QQuickItem* checker = findItemInTree(session.window().contentItem(), u"updateChecker"_s);
+    return checker ? checker->findChild<QObject*>(u"updateDialog"_s) : nullptr;
 }
 
 bool dialogOpen(ScreenshotSession& session) {

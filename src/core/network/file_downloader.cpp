@@ -44,7 +44,7 @@ public:
                 [this](qint64 received, qint64 total) {
                     alive();
                     if (m_onProgress && !m_failure)
-                        m_onProgress(received, total);
+                        m_onProgress(received, lengthAnnounced() ? total : -1);
                 });
         connect(reply, &QNetworkReply::redirected, this, [this](const QUrl& target) {
             if (isPermittedDownloadAddress(target)) {
@@ -72,6 +72,12 @@ public:
     }
 
 private:
+    // Qt's last progress report of an answer without a length gives the received count as the
+    // total; only a length the server announced is passed on as one.
+    bool lengthAnnounced() const {
+        return m_reply && m_reply->header(QNetworkRequest::ContentLengthHeader).isValid();
+    }
+
     void alive() {
         if (!m_failure && m_reply && !m_reply->isFinished())
             m_idle.start();

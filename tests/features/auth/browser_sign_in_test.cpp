@@ -193,9 +193,7 @@ protected:
                            {"refreshToken", firebaseRefresh}, {"expiresIn", "3600"}};
 };
 
-// Switched off until it passes: the success page lacks the embedded icon (the core library's
-// resource is not found in this executable).
-TEST_F(BrowserSignInTest, DISABLED_GoogleSignsInWithPkceAndAnswersTheSuccessPage) {
+TEST_F(BrowserSignInTest, GoogleSignsInWithPkceAndAnswersTheSuccessPage) {
     Task<AuthUser> flow = flows().signInWithGoogle(passes());
     ASSERT_EQ(browser.opened.size(), 1);
     const QUrl opened = browser.opened.first();

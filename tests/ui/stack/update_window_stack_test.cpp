@@ -9,7 +9,6 @@
 #include "window_stack_fixture.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -34,20 +33,20 @@ protected:
                              {"versionCode", programBuildNumber().toLongLong() + 1},
                              {"variant", "valid"},
                              {"downloadUrl", nullptr}});
-        connect = QObject::connect(qGuiApp, &QGuiApplication::lastWindowClosed,
-                                   [this] { lastWindowClosed = true; });
     }
     void TearDown() override {
-        QObject::disconnect(connect);
         release.reset();
         WindowStackFixture::TearDown();
     }
 
     UpdateViewModel* updates() const { return dashboard() ? dashboard()->update() : nullptr; }
 
-    // The update dialog (a popup, so no item of the tree) and the items inside it.
+    // The update dialog and the items inside it. A popup is no item of the tree: it is an object
+    // child of the checker that declares it (the checker, a repeater's delegate, is no object
+    // child of the window's items).
     QObject* updateDialog() const {
-        return window->contentItem()->findChild<QObject*>(u"updateDialog"_s);
+        QQuickItem* checker = find("updateChecker");
+        return checker ? checker->findChild<QObject*>(u"updateDialog"_s) : nullptr;
     }
     bool dialogOpen() const {
         QObject* dialog = updateDialog();
@@ -77,6 +76,13 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    // Whether the window closes. QGuiApplication only announces the last window's closing
+    // inside its event loop, which these tests do not run; in the program that closing is what
+    // ends it.
+    bool windowCloses() const {
+        return QTest::qWaitFor([&] { return !window->isVisible(); }, 10000);
+    }
+
     void signOut() {
         click("profileButton");
         ASSERT_TRUE(waitForItem("logoutMenuItem", 5000));
@@ -88,12 +94,9 @@ protected:
     std::unique_ptr<test::StandinAdmin> admin;
     std::unique_ptr<test::StandinReleaseScope> release;
     QString marker;
-    QMetaObject::Connection connect;
-    bool lastWindowClosed = false;
 };
 
-// Switched off until they pass: the window never shows the offer (waitForOffer times out).
-TEST_F(UpdateWindowStackTest, DISABLED_UpdateDownloadsRunsTheVerifiedInstallerAndTheProgramExits) {
+TEST_F(UpdateWindowStackTest, UpdateDownloadsRunsTheVerifiedInstallerAndTheProgramExits) {
     signInDemo();
     ASSERT_TRUE(waitForOffer()) << "the dialog appears after sign-in";
     EXPECT_EQ(textOf("dialogText"), u"Update Zorvek Uploader to the latest version."_s);
@@ -110,9 +113,7 @@ TEST_F(UpdateWindowStackTest, DISABLED_UpdateDownloadsRunsTheVerifiedInstallerAn
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return markerText() == "installed\n"; }, 30000))
         << "the installer ran";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return lastWindowClosed; }, 10000))
-        << "the window closed, which ends the program";
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(windowCloses()) << "the window closed, which ends the program";
     EXPECT_TRUE(statuses.contains(UpdateViewModel::Status::Downloading));
     EXPECT_TRUE(statuses.contains(UpdateViewModel::Status::ReadyToInstall));
     ASSERT_FALSE(progress.isEmpty());
@@ -120,7 +121,7 @@ TEST_F(UpdateWindowStackTest, DISABLED_UpdateDownloadsRunsTheVerifiedInstallerAn
         << "the download reported its progress";
 }
 
-TEST_F(UpdateWindowStackTest, DISABLED_NotNowThenSignOutAndInOffersTheBuildAgain) {
+TEST_F(UpdateWindowStackTest, NotNowThenSignOutAndInOffersTheBuildAgain) {
     signInDemo();
     ASSERT_TRUE(waitForOffer());
     click(inDialog("dialogCancelButton"));
@@ -136,7 +137,7 @@ TEST_F(UpdateWindowStackTest, DISABLED_NotNowThenSignOutAndInOffersTheBuildAgain
     EXPECT_FALSE(QFile::exists(marker));
 }
 
-TEST_F(UpdateWindowStackTest, DISABLED_AFailedDownloadOffersRetryWhichCompletesIt) {
+TEST_F(UpdateWindowStackTest, AFailedDownloadOffersRetryWhichCompletesIt) {
     test::ScopedFault failing(*admin, {{"path", "/downloads/*"},
                                        {"kind", "status"},
                                        {"status", 503},
@@ -154,10 +155,10 @@ TEST_F(UpdateWindowStackTest, DISABLED_AFailedDownloadOffersRetryWhichCompletesI
 
     click(inDialog("dialogConfirmButton"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return markerText() == "installed\n"; }, 30000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return lastWindowClosed; }, 10000));
+    EXPECT_TRUE(windowCloses());
 }
 
-TEST_F(UpdateWindowStackTest, DISABLED_WhileDownloadingWithoutALengthTheBarRunsAndTheButtonsWait) {
+TEST_F(UpdateWindowStackTest, WhileDownloadingWithoutALengthTheBarRunsAndTheButtonsWait) {
     release->setInstallerOptions({{"omitLength", true}});
     // The small installer trickles in over about a second.
     test::ScopedFault slow(
@@ -183,7 +184,7 @@ TEST_F(UpdateWindowStackTest, DISABLED_WhileDownloadingWithoutALengthTheBarRunsA
     }
     EXPECT_FALSE(everDeterminate) << "without a length the bar stays indeterminate to the end";
     EXPECT_TRUE(QTest::qWaitFor([&] { return markerText() == "installed\n"; }, 30000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return lastWindowClosed; }, 10000));
+    EXPECT_TRUE(windowCloses());
 }
 
 } // namespace

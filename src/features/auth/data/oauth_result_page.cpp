@@ -10,7 +10,7 @@ namespace {
 // library from the same SVG as the window's icon.
 const QString& appIconBase64() {
     static const QString encoded = [] {
-        QFile icon(QStringLiteral(":/zorvek-core/app_icon_128.png"));
+        QFile icon(QStringLiteral(":/zorvek-core/icon/app_icon_128.png"));
         if (!icon.open(QIODevice::ReadOnly))
             return QString();
         return QString::fromLatin1(icon.readAll().toBase64());

@@ -55,18 +55,31 @@ Task<std::optional<UpdateInfoModel>> UpdateRepository::fetchLatest() {
     QUrlQuery query(url);
     query.addQueryItem(QStringLiteral("platform"), QStringLiteral("windows"));
     url.setQuery(query);
-    // Whatever goes wrong, the answer is "nothing": the offer is a courtesy, never an error.
+    // Whatever goes wrong, the answer is "nothing": the offer is a courtesy, never an error. The
+    // log says why, since nothing on screen does.
     std::optional<UpdateInfoModel> latest;
+    QString failure;
     try {
         // The call is made into a local first: g++ 12 destroys temporaries of a co_await
         // expression twice.
         Task<HttpResponse> asking = m_client.send(HttpRequest{.url = url});
         const HttpResponse response = co_await std::move(asking);
-        if (response.isSuccess() && !response.body.isEmpty())
+        if (!response.isSuccess())
+            failure =
+                response.hasAnswer()
+                    ? QStringLiteral("the service answered with status %1").arg(*response.status)
+                    : response.failureMessage;
+        else if (response.body.isEmpty())
+            failure = QStringLiteral("the answer is empty");
+        else
             latest = decodeUpdateInfo(response.body);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         latest.reset();
+        failure =
+            QStringLiteral("the answer is not usable: %1").arg(QString::fromUtf8(error.what()));
     }
+    if (!failure.isEmpty())
+        m_log.warning(QStringLiteral("Update check gave no answer: %1").arg(failure));
     co_return latest;
 }
 

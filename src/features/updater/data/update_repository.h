@@ -3,6 +3,7 @@
 #include "core/async/lifetime.h"
 #include "core/async/task.h"
 #include "core/async/worker_pool.h"
+#include "core/logging/log.h"
 #include "core/network/file_downloader.h"
 #include "core/network/http_client.h"
 #include "core/platform/installer_launcher.h"
@@ -46,8 +47,8 @@ public:
     UpdateRepository& operator=(const UpdateRepository&) = delete;
 
     // GET {versionCheckEndpoint}?platform=windows. Nothing when the service cannot be reached,
-    // is too slow, answers outside 200 to 299, or sends an empty or unusable body; nothing is
-    // logged then.
+    // is too slow, answers outside 200 to 299, or sends an empty or unusable body; one warning
+    // line ("Update check gave no answer: ...") says which.
     Task<std::optional<UpdateInfoModel>> fetchLatest();
 
     // Downloads the installer to {private folder}/{installerFileName(downloadUrl)}, reporting
@@ -68,6 +69,7 @@ private:
     WorkerPool m_launchWorker;
     // Each downloaded file's private folder.
     QHash<QString, QString> m_folders;
+    Log m_log{u"UpdateRepository"};
     Lifetime m_lifetime;
 };
 

@@ -52,6 +52,39 @@ AppSimpleDialog {
             color: AppTheme.light.disabledContainer
             radius: 2
         }
+
+        // Drawn like the upload card's bar: a filled share of the track, or without a known
+        // length a segment that runs across it again and again.
+        contentItem: Item {
+            implicitHeight: 4
+            clip: true
+
+            Rectangle {
+                objectName: "updateProgressFill"
+                visible: !bar.indeterminate
+                width: parent.width * bar.visualPosition
+                height: parent.height
+                radius: 2
+                color: AppTheme.light.primary
+            }
+
+            Rectangle {
+                objectName: "updateProgressRunner"
+                visible: bar.indeterminate
+                width: parent.width / 3
+                height: parent.height
+                radius: 2
+                color: AppTheme.light.primary
+
+                NumberAnimation on x {
+                    running: bar.indeterminate && bar.visible
+                    loops: Animation.Infinite
+                    from: -bar.availableWidth / 3
+                    to: bar.availableWidth
+                    duration: 1200
+                }
+            }
+        }
     }
 
     Text {

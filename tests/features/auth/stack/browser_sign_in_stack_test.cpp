@@ -113,8 +113,7 @@ TEST_F(BrowserSignInStackTest, GoogleAndAppleSignInEndSignedInAndLogNoSecret) {
         EXPECT_FALSE(log.contains(secret)) << secret.toStdString();
 }
 
-// Switched off until it passes: the banner stays empty after a cancel in the browser.
-TEST_F(BrowserSignInStackTest, DISABLED_CancellingOnTheConsentPageShowsTheSentence) {
+TEST_F(BrowserSignInStackTest, CancellingOnTheConsentPageShowsTheSentence) {
     signIn("google", {{"error", "access_denied"}});
     ASSERT_TRUE(auth().state().hasError());
     EXPECT_EQ(auth().state().error()->message, u"Sign-in was cancelled."_s);
@@ -122,9 +121,7 @@ TEST_F(BrowserSignInStackTest, DISABLED_CancellingOnTheConsentPageShowsTheSenten
     EXPECT_EQ(resultPageTitle(), u"Sign-in failed"_s);
 }
 
-// Switched off until it passes: the silent refusal does not end on the login screen yet.
-TEST_F(BrowserSignInStackTest,
-       DISABLED_AnIdentityTheServiceDoesNotKnowEndsOnTheLoginScreenSilently) {
+TEST_F(BrowserSignInStackTest, AnIdentityTheServiceDoesNotKnowEndsOnTheLoginScreenSilently) {
     for (const auto& [provider, identity] :
          {std::pair{"google", "google-sub-9001"}, std::pair{"apple", "apple-sub-9002"}}) {
         SCOPED_TRACE(provider);

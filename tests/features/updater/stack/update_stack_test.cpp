@@ -137,8 +137,11 @@ TEST_F(UpdateStackTest, OnlyABuildNewerThanTheInstalledOneIsOffered) {
     EXPECT_TRUE(offered.info->downloadUrl.endsWith(u"/downloads/ZorvekUploaderSetup.exe"_s))
         << offered.info->downloadUrl.toStdString();
 
+    test::LogRecorder log;
     EXPECT_EQ(checkWith(u"42"_s).status, UpdateStatus::upToDate);
     EXPECT_EQ(checkWith(u"43"_s).status, UpdateStatus::upToDate);
+    EXPECT_TRUE(log.messages(u"zorvek.UpdateRepository"_s).isEmpty())
+        << "no newer build is no failure";
     // A build component that is not a whole number counts as build 0.
     EXPECT_EQ(checkWith(u"beta"_s).status, UpdateStatus::available);
 }
@@ -148,7 +151,12 @@ TEST_F(UpdateStackTest, AnUnusableAnswerOffersNothing) {
          {"versionCodeAsString", "versionCodeAsReal", "missingVersionCode", "missingVersionName",
           "missingDownloadUrl", "releaseNotesNotText", "notAnObject", "notJson", "emptyBody"}) {
         release->setRelease({{"versionCode", 42}, {"variant", variant}});
+        test::LogRecorder log;
         EXPECT_EQ(checkWith(u"41"_s).status, UpdateStatus::idle) << variant;
+        const QStringList lines = log.messages(u"zorvek.UpdateRepository"_s);
+        ASSERT_EQ(lines.size(), 1) << variant;
+        EXPECT_TRUE(lines.first().startsWith(u"Update check gave no answer: "_s))
+            << lines.first().toStdString();
     }
 }
 
@@ -157,8 +165,10 @@ TEST_F(UpdateStackTest, AVersionServiceSlowerThanEightSecondsOffersNothing) {
     test::ScopedFault slow(*admin, {{"path", "/version"}, {"kind", "delay"}, {"delayMs", 9000}});
     QElapsedTimer clock;
     clock.start();
+    test::LogRecorder log;
     EXPECT_EQ(checkWith(u"41"_s).status, UpdateStatus::idle);
     EXPECT_LT(clock.elapsed(), 9000) << "the check gave up before the answer came";
+    EXPECT_EQ(log.messages(u"zorvek.UpdateRepository"_s).size(), 1);
 }
 
 TEST_F(UpdateStackTest, AVerifiedInstallerRunsAndTheProgramCloses) {
@@ -178,8 +188,7 @@ TEST_F(UpdateStackTest, AVerifiedInstallerRunsAndTheProgramCloses) {
         << run.end.downloadedFile->toStdString();
 }
 
-// Switched off until it passes: one progress report arrives without a length.
-TEST_F(UpdateStackTest, DISABLED_WithoutALengthTheDownloadReportsNoProgress) {
+TEST_F(UpdateStackTest, WithoutALengthTheDownloadReportsNoProgress) {
     release->putInstaller(u"ZorvekUploaderSetup.exe"_s,
                           test::StandinReleaseScope::markerInstaller(marker));
     release->setInstallerOptions({{"omitLength", true}});
