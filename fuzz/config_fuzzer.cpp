@@ -47,6 +47,14 @@ QByteArray write(const Settings& settings) {
     };
     if (settings.s3.endpoint)
         file["s3_endpoint"] = url(*settings.s3.endpoint);
+    if (!settings.updater.installerPublicKey.isEmpty())
+        file["installer_public_key"] = settings.updater.installerPublicKey.toBase64().toStdString();
+    if (settings.browserCommand) {
+        nlohmann::json command = nlohmann::json::array();
+        for (const QString& word : *settings.browserCommand)
+            command.push_back(word.toStdString());
+        file["browser_command"] = command;
+    }
     return QByteArray::fromStdString(file.dump(2));
 }
 
@@ -76,6 +84,8 @@ void checkSame(const Settings& a, const Settings& b) {
     same(a.s3.endpoint, b.s3.endpoint, "s3_endpoint");
     same(a.s3.maxAttempts, b.s3.maxAttempts, "s3_max_attempts");
     same(a.updater.installerPublisher, b.updater.installerPublisher, "installer_publisher");
+    same(a.updater.installerPublicKey, b.updater.installerPublicKey, "installer_public_key");
+    same(a.browserCommand, b.browserCommand, "browser_command");
 }
 
 } // namespace
