@@ -73,7 +73,15 @@ QByteArray listPartsResult(const s3::ListPartsPage& page) {
     for (const S3ListedPart& part : page.parts) {
         writer.writeStartElement(u"Part"_s);
         writer.writeTextElement(u"PartNumber"_s, QString::number(part.partNumber));
-        writer.writeTextElement(u"ETag"_s, part.etag);
+        // QXmlStreamWriter writes a carriage return as itself, which reads back as a line feed.
+        writer.writeStartElement(u"ETag"_s);
+        const QStringList lines = part.etag.split(u'\r');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                writer.writeEntityReference(u"#13"_s);
+            writer.writeCharacters(lines[i]);
+        }
+        writer.writeEndElement();
         writer.writeTextElement(u"Size"_s, QString::number(part.size));
         writer.writeEndElement();
     }
