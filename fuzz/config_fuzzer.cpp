@@ -58,9 +58,25 @@ QByteArray write(const Settings& settings) {
     return QByteArray::fromStdString(file.dump(2));
 }
 
+// An address as the program sends it. QUrl's == also compares how each character was written,
+// and the writer encodes what the reader let through unencoded (a second "#" in a fragment).
+QString sent(const QUrl& address) {
+    return address.toString(QUrl::FullyEncoded);
+}
+
+std::optional<QString> sent(const std::optional<QUrl>& address) {
+    return address ? std::optional(sent(*address)) : std::nullopt;
+}
+
+template <typename T>
+const T& sent(const T& value) {
+    return value;
+}
+
 void checkSame(const Settings& a, const Settings& b) {
     const auto same = [](const auto& x, const auto& y, const char* name) {
-        fuzz::check(x == y, "a setting read back differently", QString::fromLatin1(name));
+        fuzz::check(sent(x) == sent(y), "a setting read back differently",
+                    QString::fromLatin1(name));
     };
     same(a.filePath, b.filePath, "filePath");
     same(a.service.gatewayBaseUrl, b.service.gatewayBaseUrl, "gateway_base_url");
