@@ -47,12 +47,36 @@ QByteArray write(const Settings& settings) {
     };
     if (settings.s3.endpoint)
         file["s3_endpoint"] = url(*settings.s3.endpoint);
+    if (!settings.updater.installerPublicKey.isEmpty())
+        file["installer_public_key"] = settings.updater.installerPublicKey.toBase64().toStdString();
+    if (settings.browserCommand) {
+        nlohmann::json command = nlohmann::json::array();
+        for (const QString& word : *settings.browserCommand)
+            command.push_back(word.toStdString());
+        file["browser_command"] = command;
+    }
     return QByteArray::fromStdString(file.dump(2));
+}
+
+// An address as the program sends it. QUrl's == also compares how each character was written,
+// and the writer encodes what the reader let through unencoded (a second "#" in a fragment).
+QString sent(const QUrl& address) {
+    return address.toString(QUrl::FullyEncoded);
+}
+
+std::optional<QString> sent(const std::optional<QUrl>& address) {
+    return address ? std::optional(sent(*address)) : std::nullopt;
+}
+
+template <typename T>
+const T& sent(const T& value) {
+    return value;
 }
 
 void checkSame(const Settings& a, const Settings& b) {
     const auto same = [](const auto& x, const auto& y, const char* name) {
-        fuzz::check(x == y, "a setting read back differently", QString::fromLatin1(name));
+        fuzz::check(sent(x) == sent(y), "a setting read back differently",
+                    QString::fromLatin1(name));
     };
     same(a.filePath, b.filePath, "filePath");
     same(a.service.gatewayBaseUrl, b.service.gatewayBaseUrl, "gateway_base_url");
@@ -76,6 +100,8 @@ void checkSame(const Settings& a, const Settings& b) {
     same(a.s3.endpoint, b.s3.endpoint, "s3_endpoint");
     same(a.s3.maxAttempts, b.s3.maxAttempts, "s3_max_attempts");
     same(a.updater.installerPublisher, b.updater.installerPublisher, "installer_publisher");
+    same(a.updater.installerPublicKey, b.updater.installerPublicKey, "installer_public_key");
+    same(a.browserCommand, b.browserCommand, "browser_command");
 }
 
 } // namespace

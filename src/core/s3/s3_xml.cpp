@@ -68,6 +68,9 @@ FlatDocument readFlat(QByteArrayView xml) {
 QString escapeText(const QString& text) {
     QString escaped = text;
     escaped.replace(u'&', u"&amp;"_s).replace(u'<', u"&lt;"_s).replace(u'>', u"&gt;"_s);
+    // A reader turns a carriage return written as itself into a line feed; only the reference
+    // keeps it.
+    escaped.replace(u'\r', u"&#13;"_s);
     return escaped;
 }
 

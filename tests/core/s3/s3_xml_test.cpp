@@ -1,6 +1,8 @@
 #include "core/s3/s3_xml.h"
 #include "support/qt_printers.h"
 
+#include <QXmlStreamReader>
+
 #include <gtest/gtest.h>
 
 namespace zorvek {
@@ -165,6 +167,25 @@ TEST(S3XmlTest, OnlyTextXmlCanCarryGoesIntoTheCompleteBody) {
     EXPECT_TRUE(
         body.contains("<ETag>\"x&amp;&lt;y&gt;\" \xc3\xbf</ETag><PartNumber>1</PartNumber>"))
         << body.toStdString();
+}
+
+// Caught by the S3 answer fuzz target's ListParts round trip: a listed part's ETag holding a
+// carriage return (sent as "&#13;") went into the CompleteMultipartUpload body as itself, which S3
+// reads as a line feed, so a continued upload named another ETag than the part's.
+TEST(S3XmlTest, ListedETagsReachTheCompleteBodyCharacterForCharacter) {
+    const s3::ListPartsPage page = s3::parseListPartsResult(
+        "<ListPartsResult><Part><PartNumber>1</PartNumber><ETag>\"a&#13;b\r\nc\td\"</ETag>"
+        "<Size>5</Size></Part></ListPartsResult>");
+    ASSERT_EQ(page.parts.size(), 1);
+    const QString etag = page.parts[0].etag;
+    EXPECT_EQ(etag, u"\"a\rb\nc\td\""_s);
+
+    QXmlStreamReader reader(s3::completeMultipartUploadBody({{1, etag}}));
+    while (reader.readNextStartElement() && reader.name() != u"ETag")
+        if (reader.name() != u"CompleteMultipartUpload" && reader.name() != u"Part")
+            reader.skipCurrentElement();
+    ASSERT_EQ(reader.name(), u"ETag");
+    EXPECT_EQ(reader.readElementText(), etag);
 }
 
 } // namespace

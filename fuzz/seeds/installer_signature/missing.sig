@@ -1,0 +1,1 @@
+{"message":"File not found"}
