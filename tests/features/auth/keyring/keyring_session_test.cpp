@@ -59,9 +59,9 @@ QDBusMessage secretServiceCall(const QString& path, const QString& method) {
 // The keyring items QtKeychain keeps for `service`, asked of the Secret Service itself.
 // The process that owns the Secret Service's name on the private bus.
 pid_t secretServiceProcess() {
-    QDBusMessage ask = QDBusMessage::createMethodCall(
-        u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus"_s,
-        u"GetConnectionUnixProcessID"_s);
+    QDBusMessage ask =
+        QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
+                                       u"org.freedesktop.DBus"_s, u"GetConnectionUnixProcessID"_s);
     ask.setArguments({u"org.freedesktop.secrets"_s});
     const QDBusMessage reply = QDBusConnection::sessionBus().call(ask, QDBus::Block, 5000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
