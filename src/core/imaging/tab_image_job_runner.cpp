@@ -3,6 +3,8 @@
 #include "core/async/uncaught_error.h"
 #include "core/utils/file_io.h"
 
+#include <QFileInfo>
+
 #include <stdexcept>
 #include <vector>
 
@@ -60,6 +62,10 @@ Task<void> TabImageJobRunner::writeFileDurably(const QString& path, QByteArray b
 
 Task<void> TabImageJobRunner::removeFile(const QString& path) {
     return m_state->io.run([path] { removeFileIfPresent(path); });
+}
+
+Task<bool> TabImageJobRunner::isFile(const QString& path) {
+    return m_state->io.run([path] { return QFileInfo(path).isFile(); });
 }
 
 void TabImageJobRunner::pump(const std::shared_ptr<State>& state) {

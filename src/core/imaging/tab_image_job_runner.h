@@ -55,6 +55,8 @@ public:
     Task<QByteArray> readFile(const QString& path);
     Task<void> writeFileDurably(const QString& path, QByteArray bytes);
     Task<void> removeFile(const QString& path);
+    // Whether `path` names an existing regular file.
+    Task<bool> isFile(const QString& path);
 
     // Runs `job(ImageWork&, workerIndex)` on the next image worker, starting the workers first if
     // they are not yet running; a start that failed fails every job with its error.

@@ -6,7 +6,6 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -84,12 +83,9 @@ struct ThumbnailService::Core : std::enable_shared_from_this<Core> {
 
     void start(const QString& tabId, const QString& photoPath, Completer<Answer> completion) {
         QString file = cacheFileCreatingFolder(photoPath);
-        // One stat on the UI thread; queuing synchronously means that a cancelTab() right after
-        // a request already sees it.
-        if (QFileInfo(file).isFile()) {
-            settle(photoPath, completion, std::move(file));
-            return;
-        }
+        // Queued at once, so that a cancelTab() right after a request already sees it; whether the
+        // cache holds the photo is looked up by the job on the I/O thread, as a drop of thousands
+        // would otherwise stat as many files on the UI thread.
         auto job = std::make_shared<ThumbnailJob>(
             ThumbnailJob{photoPath, std::move(file), std::move(completion)});
         const std::weak_ptr<Core> weak = weak_from_this();
@@ -125,6 +121,11 @@ struct ThumbnailService::Core : std::enable_shared_from_this<Core> {
         }
         Answer answer;
         try {
+            Task<bool> looking = core->jobs.isFile(job->cacheFile);
+            if (co_await std::move(looking)) {
+                core->settle(job->photoPath, job->completion, job->cacheFile);
+                co_return;
+            }
             Task<QByteArray> reading = core->jobs.readFile(job->photoPath);
             QByteArray bytes = co_await std::move(reading);
             Task<std::optional<QByteArray>> making =

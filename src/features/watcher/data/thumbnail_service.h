@@ -37,8 +37,9 @@ public:
     ThumbnailService& operator=(const ThumbnailService&) = delete;
 
     // The path of the photo's thumbnail file, or absent when none can be made. HEIC/HEIF photos
-    // are answered absent at once; a photo whose cache file exists is answered without reading
-    // it; otherwise the request joins the one already in flight for the photo or queues a job.
+    // are answered absent at once; otherwise the request joins the one already in flight for the
+    // photo or queues a job, which answers from the cache file without reading the photo when
+    // one exists.
     Task<std::optional<QString>> getOrCreate(const QString& tabId, const QString& photoPath);
 
     // Drops the tab's waiting requests, answering them absent; its running jobs finish normally.
