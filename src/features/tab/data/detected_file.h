@@ -22,9 +22,11 @@ struct DetectedFileChanges {
 // One photo known to a tab. Its identity is `path`: equality and hashing look at nothing else,
 // so a photo whose status or thumbnail changed is still the same element of a set or a list.
 struct DetectedFile {
-    QString path;         // absolute path of the photo file
-    QString fileName;     // the name shown and sent to the service
-    QDateTime detectedAt; // when the tab learnt of the photo (local clock)
+    QString path;     // absolute path of the photo file
+    QString fileName; // the name shown and sent to the service
+    // When the tab learnt of the photo, held in UTC: a list of tens of thousands converts it to
+    // epoch milliseconds for the store, which for local time costs a time-zone lookup each.
+    QDateTime detectedAt;
     FileStatus status = FileStatus::pending;
     double uploadProgress = 0.0;          // 0.0 to 1.0; 1.0 when done
     std::optional<QString> thumbnailPath; // the cached preview, once one has been made

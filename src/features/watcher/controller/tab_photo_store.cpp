@@ -102,8 +102,9 @@ Task<std::optional<StoredTab>> TabPhotoStore::restore() {
             const DetectedFile photo{
                 .path = record.filePath,
                 .fileName = record.fileName,
-                .detectedAt = record.detectedAt ? QDateTime::fromMSecsSinceEpoch(*record.detectedAt)
-                                                : QDateTime::currentDateTime()};
+                .detectedAt = record.detectedAt
+                                  ? QDateTime::fromMSecsSinceEpoch(*record.detectedAt, Qt::UTC)
+                                  : QDateTime::currentDateTimeUtc()};
             stored.files.append(
                 photo.copyWith(statusFromAlbumRecord(statusIn(albumStatus, record.filePath))));
             if (stored.files.back().status == FileStatus::failed)

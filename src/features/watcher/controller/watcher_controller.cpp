@@ -137,7 +137,7 @@ void WatcherController::_dropFromList(const QString& path) {
 DetectedFile WatcherController::_newPhoto(const QString& path, const QString& fileName) {
     return DetectedFile{.path = path,
                         .fileName = fileName,
-                        .detectedAt = QDateTime::currentDateTime(),
+                        .detectedAt = QDateTime::currentDateTimeUtc(),
                         .status = FileStatus::pending,
                         .uploadProgress = 0.0};
 }
