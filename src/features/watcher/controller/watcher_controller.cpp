@@ -31,6 +31,16 @@ const QString WatcherController::lostConnectionMessage =
 
 namespace {
 
+// Gives a list read in full (which has no free room before its first element) room at its front,
+// where drops put their photos: otherwise the first photo dropped after a restore moves every
+// restored one, within that drop's chunk. Growing at the front leaves part of the new room there.
+void reserveFront(QList<DetectedFile>& files) {
+    if (files.isEmpty())
+        return;
+    files.prepend(DetectedFile{});
+    files.removeFirst();
+}
+
 // A function, not a member: coroutines log after the controller may be gone.
 const Log& watcherLog() {
     static const Log log(u"WatcherController");
@@ -186,6 +196,7 @@ Task<void> WatcherController::_restore() {
     } else {
         next = WatcherState{.watchedFolder = stored->watchedFolder, .files = stored->files};
     }
+    reserveFront(next.files);
     _indexList(next.files);
     _publish(std::move(next));
     m_restored.complete();
