@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHashFunctions>
 #include <QString>
+#include <QTypeInfo>
 
 #include <cstddef>
 #include <functional>
@@ -60,3 +61,7 @@ struct std::hash<zorvek::DetectedFile> {
         return std::hash<QString>{}(file.path);
     }
 };
+
+// Its members are all relocatable, so a list of tens of thousands grows (and takes a chunk at its
+// front) by moving memory instead of copying every photo one by one.
+Q_DECLARE_TYPEINFO(zorvek::DetectedFile, Q_RELOCATABLE_TYPE);

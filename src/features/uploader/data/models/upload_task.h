@@ -4,6 +4,7 @@
 #include "features/uploader/data/models/upload_status.h"
 
 #include <QString>
+#include <QTypeInfo>
 
 #include <optional>
 
@@ -52,3 +53,6 @@ struct UploadTask {
 };
 
 } // namespace zorvek
+
+// As DetectedFile: a queue of tens of thousands grows by moving memory, not by copying tasks.
+Q_DECLARE_TYPEINFO(zorvek::UploadTask, Q_RELOCATABLE_TYPE);
