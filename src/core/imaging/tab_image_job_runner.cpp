@@ -64,8 +64,14 @@ Task<void> TabImageJobRunner::removeFile(const QString& path) {
     return m_state->io.run([path] { removeFileIfPresent(path); });
 }
 
-Task<bool> TabImageJobRunner::isFile(const QString& path) {
-    return m_state->io.run([path] { return QFileInfo(path).isFile(); });
+Task<QList<bool>> TabImageJobRunner::filesExist(QStringList paths) {
+    return m_state->io.run([paths = std::move(paths)] {
+        QList<bool> found;
+        found.reserve(paths.size());
+        for (const QString& path : paths)
+            found.append(QFileInfo(path).isFile());
+        return found;
+    });
 }
 
 void TabImageJobRunner::pump(const std::shared_ptr<State>& state) {

@@ -55,8 +55,8 @@ public:
     Task<QByteArray> readFile(const QString& path);
     Task<void> writeFileDurably(const QString& path, QByteArray bytes);
     Task<void> removeFile(const QString& path);
-    // Whether `path` names an existing regular file.
-    Task<bool> isFile(const QString& path);
+    // For each path, in order, whether it names an existing regular file.
+    Task<QList<bool>> filesExist(QStringList paths);
 
     // Runs `job(ImageWork&, workerIndex)` on the next image worker, starting the workers first if
     // they are not yet running; a start that failed fails every job with its error.

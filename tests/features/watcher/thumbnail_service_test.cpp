@@ -187,6 +187,26 @@ TEST_F(ThumbnailServiceTest, ACachedThumbnailIsAnsweredWithoutReadingThePhoto) {
     EXPECT_TRUE(m_log.lines().isEmpty());
 }
 
+// The cache is looked up apart from the jobs' turns: previews already made do not wait for
+// photos still being decoded.
+TEST_F(ThumbnailServiceTest, ACachedThumbnailIsAnsweredWhileTheWorkerIsBusy) {
+    ThumbnailService& thumbs = service(1);
+    const QString slow = photo(u"slow.jpg"_s, "block");
+    Task<Answer> slowAnswer = thumbs.getOrCreate(u"t"_s, slow);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_script->blocked() == 1; }, 10000));
+    const QString cached = photo(u"cached.jpg"_s, "ok");
+    ASSERT_TRUE(QDir().mkpath(thumbs.cacheFolder()));
+    QFile file(thumbs.cacheFileFor(cached));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    EXPECT_EQ(answerOf(thumbs.getOrCreate(u"t"_s, cached)), thumbs.cacheFileFor(cached));
+    EXPECT_EQ(m_script->blocked(), 1) << "the worker was still busy with the other photo";
+    m_script->openGate();
+    EXPECT_EQ(answerOf(std::move(slowAnswer)), thumbs.cacheFileFor(slow));
+    EXPECT_EQ(m_script->inputs(), QStringList({u"block"_s}));
+}
+
 TEST_F(ThumbnailServiceTest, HeicPhotosAreAnsweredAbsentWithoutWork) {
     ThumbnailService& thumbs = service(2);
     for (const QString& name : {u"IMG_1.HEIC"_s, u"IMG_2.heif"_s}) {

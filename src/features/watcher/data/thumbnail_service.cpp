@@ -1,6 +1,7 @@
 #include "features/watcher/data/thumbnail_service.h"
 
 #include "core/async/completer.h"
+#include "core/async/timer_awaiter.h"
 #include "core/imaging/tab_image_job_runner.h"
 #include "core/logging/log.h"
 
@@ -26,6 +27,7 @@ struct ThumbnailJob {
     QString photoPath;
     QString cacheFile;
     Completer<Answer> completion;
+    bool answered = false; // by the cache look-up, the job itself, or its drop
 };
 
 QString extensionOf(const QString& path) {
@@ -81,6 +83,48 @@ struct ThumbnailService::Core : std::enable_shared_from_this<Core> {
         inFlight.erase(photoPath);
     }
 
+    // The first answer counts: the cache look-up and the job itself may both find one.
+    void finish(ThumbnailJob& job, Answer answer) {
+        if (job.answered)
+            return;
+        job.answered = true;
+        settle(job.photoPath, job.completion, std::move(answer));
+    }
+
+    // The jobs queued during this turn of the event loop, whose cache files one look-up on the
+    // I/O thread checks together, so that previews already made are answered at once and
+    // together rather than each in its job's turn.
+    std::vector<std::shared_ptr<ThumbnailJob>> toLookUp;
+
+    void lookUpInCache(std::shared_ptr<ThumbnailJob> job) {
+        toLookUp.push_back(std::move(job));
+        if (toLookUp.size() == 1)
+            lookUpBatch(weak_from_this()).detach();
+    }
+
+    static Task<void> lookUpBatch(std::weak_ptr<Core> weak) {
+        co_await yieldToEventLoop();
+        const std::shared_ptr<Core> core = weak.lock();
+        if (!core)
+            co_return;
+        const std::vector<std::shared_ptr<ThumbnailJob>> batch = std::exchange(core->toLookUp, {});
+        QStringList files;
+        files.reserve(static_cast<qsizetype>(batch.size()));
+        for (const auto& job : batch)
+            files.append(job->cacheFile);
+        QList<bool> found;
+        try {
+            Task<QList<bool>> looking = core->jobs.filesExist(std::move(files));
+            found = co_await std::move(looking);
+        } catch (...) {
+            // Each job then looks for its file itself.
+            co_return;
+        }
+        for (std::size_t i = 0; i < batch.size(); ++i)
+            if (found.value(static_cast<qsizetype>(i)))
+                core->finish(*batch[i], batch[i]->cacheFile);
+    }
+
     void start(const QString& tabId, const QString& photoPath, Completer<Answer> completion) {
         QString file = cacheFileCreatingFolder(photoPath);
         // Queued at once, so that a cancelTab() right after a request already sees it; whether the
@@ -93,10 +137,12 @@ struct ThumbnailService::Core : std::enable_shared_from_this<Core> {
                             .drop =
                                 [weak, job] {
                                     if (const auto core = weak.lock())
-                                        core->settle(job->photoPath, job->completion, std::nullopt);
-                                    else
+                                        core->finish(*job, std::nullopt);
+                                    else if (!job->answered)
                                         job->completion.complete(std::nullopt);
                                 }});
+        if (!job->answered)
+            lookUpInCache(job);
     }
 
     Task<std::optional<QByteArray>> makeThumbnail(const QString& path, QByteArray bytes) {
@@ -116,16 +162,22 @@ struct ThumbnailService::Core : std::enable_shared_from_this<Core> {
     static Task<void> runJob(std::weak_ptr<Core> weak, std::shared_ptr<ThumbnailJob> job) {
         const std::shared_ptr<Core> core = weak.lock();
         if (!core) {
-            job->completion.complete(std::nullopt);
+            if (!job->answered)
+                job->completion.complete(std::nullopt);
             co_return;
         }
+        if (job->answered)
+            co_return;
         Answer answer;
         try {
-            Task<bool> looking = core->jobs.isFile(job->cacheFile);
-            if (co_await std::move(looking)) {
-                core->settle(job->photoPath, job->completion, job->cacheFile);
+            // Its turn may come before the batch's look-up has answered.
+            Task<QList<bool>> looking = core->jobs.filesExist({job->cacheFile});
+            if (const QList<bool> found = co_await std::move(looking); found.value(0)) {
+                core->finish(*job, job->cacheFile);
                 co_return;
             }
+            if (job->answered)
+                co_return;
             Task<QByteArray> reading = core->jobs.readFile(job->photoPath);
             QByteArray bytes = co_await std::move(reading);
             Task<std::optional<QByteArray>> making =
@@ -141,7 +193,7 @@ struct ThumbnailService::Core : std::enable_shared_from_this<Core> {
             core->log.info(u"generation failed for \"%1\": %2"_s.arg(
                 job->photoPath, describe(std::current_exception())));
         }
-        core->settle(job->photoPath, job->completion, std::move(answer));
+        core->finish(*job, std::move(answer));
     }
 };
 

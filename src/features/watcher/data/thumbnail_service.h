@@ -38,8 +38,8 @@ public:
 
     // The path of the photo's thumbnail file, or absent when none can be made. HEIC/HEIF photos
     // are answered absent at once; otherwise the request joins the one already in flight for the
-    // photo or queues a job, which answers from the cache file without reading the photo when
-    // one exists.
+    // photo or queues a job. A photo whose cache file exists is answered without reading it: the
+    // requests made in one turn of the event loop are looked up together on the I/O thread.
     Task<std::optional<QString>> getOrCreate(const QString& tabId, const QString& photoPath);
 
     // Drops the tab's waiting requests, answering them absent; its running jobs finish normally.
