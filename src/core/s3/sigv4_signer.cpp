@@ -1,6 +1,7 @@
 #include "core/s3/sigv4_signer.h"
 
 #include "core/s3/s3_uri.h"
+#include "core/utils/sha256.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
@@ -74,7 +75,7 @@ QByteArray Sigv4Signer::amzDate(const QDateTime& at) {
 }
 
 QByteArray Sigv4Signer::payloadHash(QByteArrayView body) {
-    return QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
+    return sha256(body).toHex();
 }
 
 QByteArray Sigv4Signer::signingKey(const QByteArray& day) const {
