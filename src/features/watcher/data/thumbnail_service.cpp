@@ -128,8 +128,8 @@ struct ThumbnailService::Core : std::enable_shared_from_this<Core> {
     void start(const QString& tabId, const QString& photoPath, Completer<Answer> completion) {
         QString file = cacheFileCreatingFolder(photoPath);
         // Queued at once, so that a cancelTab() right after a request already sees it; whether the
-        // cache holds the photo is looked up by the job on the I/O thread, as a drop of thousands
-        // would otherwise stat as many files on the UI thread.
+        // cache holds the photo is looked up on the I/O thread, as a drop of thousands would
+        // otherwise stat as many files on the UI thread.
         auto job = std::make_shared<ThumbnailJob>(
             ThumbnailJob{photoPath, std::move(file), std::move(completion)});
         const std::weak_ptr<Core> weak = weak_from_this();
