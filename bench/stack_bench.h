@@ -8,6 +8,7 @@
 #include "features/app_container/app_container.h"
 #include "features/auth/controller/auth_controller.h"
 #include "features/tab/data/detected_file.h"
+#include "features/uploader/controller/upload_slot_coordinator.h"
 #include "features/uploader/controller/uploader_controller.h"
 #include "features/workspace/controller/workspace_controller.h"
 
@@ -100,6 +101,14 @@ inline Task<int> uploadAll(std::shared_ptr<UploaderController> queue, QStringLis
                 << '\n';
         }
     co_return failed;
+}
+
+// Runs the event loop until the tab holds no upload slot: a task shows as done before its upload
+// has written its result and given its slot back, and the container must outlive that.
+inline void waitForSlotsReturned(const UploadSlotCoordinator& coordinator, const QString& tabId) {
+    QEventLoop loop;
+    while (coordinator.activeCount(tabId) > 0)
+        loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
 }
 
 } // namespace zorvek::bench

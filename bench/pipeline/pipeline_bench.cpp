@@ -191,6 +191,7 @@ int run(const Options& options) {
         const double ours = static_cast<double>(timer.nsecsElapsed()) / 1e9;
         perf.reset();
         peakKiB = std::max(peakKiB, bench::peakRssKiB());
+        bench::waitForSlotsReturned(container.uploadSlotCoordinator(), tabId);
         container.dispose(tabId);
         if (failed != 0)
             qFatal("%d photos failed", failed);

@@ -150,6 +150,7 @@ int run(const Options& options) {
         const int failed = syncWait(bench::uploadAll(queue, paths, out));
         const double ours = static_cast<double>(timer.nsecsElapsed()) / 1e9;
         peakKiB = std::max(peakKiB, peakRssKiB());
+        bench::waitForSlotsReturned(container.uploadSlotCoordinator(), tabId);
         container.dispose(tabId);
         if (failed != 0)
             qFatal("%d photos failed", failed);
