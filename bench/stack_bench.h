@@ -59,6 +59,13 @@ inline void emptyBucket(const QJsonObject& stack) {
               stack[u"admin_token"].toString(), "POST");
 }
 
+// Puts the stand-in back to its seed: every round links hundreds of megabytes, and the demo
+// account's storage allowance would otherwise run out after a few dozen runs.
+inline void resetGateway(const QJsonObject& stack) {
+    adminCall(stack[u"admin_url"].toString() + QStringLiteral("/reset"),
+              stack[u"admin_token"].toString(), "POST");
+}
+
 // The demo account signed in and a new tab on the album and section.
 inline Task<QString> prepareTab(AppContainer& container, QJsonObject stack, QString albumId,
                                 QString sectionId) {
@@ -82,7 +89,8 @@ inline Task<QString> prepareTab(AppContainer& container, QJsonObject stack, QStr
 }
 
 // Enqueues every photo, waits until none is waiting or uploading, and answers how many failed
-// (each listed on `out`).
+// (each listed on `out`). A full storage allowance stops the queue with photos still waiting, so
+// it ends the benchmark instead of a wait that would never end.
 inline Task<int> uploadAll(std::shared_ptr<UploaderController> queue, QStringList paths,
                            QTextStream& out) {
     for (const QString& path : paths)
@@ -90,6 +98,9 @@ inline Task<int> uploadAll(std::shared_ptr<UploaderController> queue, QStringLis
                                     .fileName = QFileInfo(path).fileName(),
                                     .detectedAt = QDateTime::currentDateTime()});
     while (!queue->state().pending().isEmpty() || !queue->state().active().isEmpty()) {
+        if (queue->state().storageFull)
+            qFatal("the demo account's storage allowance is used up and the queue stopped; "
+                   "scripts/stack reset gives it back");
         auto wait = delay(std::chrono::milliseconds(20));
         co_await std::move(wait);
     }

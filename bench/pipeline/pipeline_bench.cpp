@@ -152,11 +152,6 @@ int run(const Options& options) {
     const SettingsResult loaded = loadSettingsFile(options.config);
     if (!std::holds_alternative<Settings>(loaded))
         qFatal("the stack's configuration does not load");
-    // The album asks for 2400 px ("medium").
-    bench::adminCall(stack[u"admin_url"].toString() +
-                         QStringLiteral("/events/%1/settings").arg(QString::fromLatin1(kAlbum)),
-                     stack[u"admin_token"].toString(), "PUT",
-                     QByteArrayLiteral(R"({"uploadResolution": "medium"})"));
 
     QTemporaryDir names;
     const QStringList paths = makeCorpus(options.corpus, names.path(), options.photos);
@@ -176,6 +171,12 @@ int run(const Options& options) {
         }
         const double reference = floorSeconds(paths);
         bench::emptyBucket(stack);
+        bench::resetGateway(stack);
+        // The album asks for 2400 px ("medium").
+        bench::adminCall(stack[u"admin_url"].toString() +
+                             QStringLiteral("/events/%1/settings").arg(QString::fromLatin1(kAlbum)),
+                         stack[u"admin_token"].toString(), "PUT",
+                         QByteArrayLiteral(R"({"uploadResolution": "medium"})"));
 
         AppContainer container(std::get<Settings>(loaded), AppPaths::fromSystem());
         const QString tabId = syncWait(bench::prepareTab(

@@ -137,6 +137,7 @@ int run(const Options& options) {
     qint64 peakKiB = 0;
     for (int round = 0; round < options.rounds; ++round) {
         bench::emptyBucket(stack);
+        bench::resetGateway(stack);
         const double reference = curlSeconds(paths, config);
         bench::emptyBucket(stack);
 
