@@ -15,6 +15,7 @@
 #include "core/config/settings_loader.h"
 #include "core/imaging/jpeg_encoder.h"
 #include "core/platform/app_paths.h"
+#include "cpu_time.h"
 #include "peak_memory.h"
 #include "photo_pixels.h"
 #include "private_home.h"
@@ -161,6 +162,8 @@ int run(const Options& options) {
 
     double oursTotal = 0;
     double floorTotal = 0;
+    double oursCpu = 0;
+    double floorCpu = 0;
     qint64 peakKiB = 0;
     for (int round = 0; round < options.rounds; ++round) {
         // The files are read once before either side runs, so both find them in the page cache.
@@ -169,7 +172,9 @@ int run(const Options& options) {
             if (file.open(QIODevice::ReadOnly))
                 file.readAll();
         }
+        const double childrenBefore = bench::childrenCpuSeconds();
         const double reference = floorSeconds(paths);
+        floorCpu += bench::childrenCpuSeconds() - childrenBefore;
         bench::emptyBucket(stack);
         bench::resetGateway(stack);
         // The album asks for 2400 px ("medium").
@@ -188,8 +193,10 @@ int run(const Options& options) {
             perf.emplace(QStringLiteral(ZORVEK_SOURCE_DIR "/build/bench-pipeline.perf.data"));
         QElapsedTimer timer;
         timer.start();
+        const double selfBefore = bench::selfCpuSeconds();
         const int failed = syncWait(bench::uploadAll(queue, paths, out), std::chrono::minutes(20));
         const double ours = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        oursCpu += bench::selfCpuSeconds() - selfBefore;
         perf.reset();
         peakKiB = std::max(peakKiB, bench::peakRssKiB());
         bench::waitForSlotsReturned(container.uploadSlotCoordinator(), tabId);
@@ -212,6 +219,9 @@ int run(const Options& options) {
                .arg(static_cast<double>(bytes) / 1e6, 0, 'f', 0);
     out << QStringLiteral("two parallel djpeg full decodes / upload queue: %1 (goal >= 0.80)\n")
                .arg(floorTotal / oursTotal, 0, 'f', 3);
+    out << QStringLiteral("CPU time, djpeg / this process's queue run (the stack's not counted): "
+                          "%1\n")
+               .arg(floorCpu / oursCpu, 0, 'f', 3);
     out << QStringLiteral("peak resident memory during the queue's run: %1 MB\n")
                .arg(static_cast<double>(peakKiB) / 1024.0, 0, 'f', 0);
     return 0;

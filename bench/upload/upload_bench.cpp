@@ -14,6 +14,7 @@
 #include "core/async/timer_awaiter.h"
 #include "core/config/settings_loader.h"
 #include "core/platform/app_paths.h"
+#include "cpu_time.h"
 #include "features/app_container/app_container.h"
 #include "features/auth/controller/auth_controller.h"
 #include "features/tab/data/detected_file.h"
@@ -134,11 +135,15 @@ int run(const Options& options) {
 
     double oursTotal = 0;
     double curlTotal = 0;
+    double oursCpu = 0;
+    double curlCpu = 0;
     qint64 peakKiB = 0;
     for (int round = 0; round < options.rounds; ++round) {
         bench::emptyBucket(stack);
         bench::resetGateway(stack);
+        const double childrenBefore = bench::childrenCpuSeconds();
         const double reference = curlSeconds(paths, config);
+        curlCpu += bench::childrenCpuSeconds() - childrenBefore;
         bench::emptyBucket(stack);
 
         AppContainer container(std::get<Settings>(loaded), AppPaths::fromSystem());
@@ -148,8 +153,10 @@ int run(const Options& options) {
         resetPeakRss();
         QElapsedTimer timer;
         timer.start();
+        const double selfBefore = bench::selfCpuSeconds();
         const int failed = syncWait(bench::uploadAll(queue, paths, out));
         const double ours = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        oursCpu += bench::selfCpuSeconds() - selfBefore;
         peakKiB = std::max(peakKiB, peakRssKiB());
         bench::waitForSlotsReturned(container.uploadSlotCoordinator(), tabId);
         container.dispose(tabId);
@@ -168,6 +175,8 @@ int run(const Options& options) {
                .arg(static_cast<double>(bytes) / 1e6, 0, 'f', 0);
     out << QStringLiteral("upload queue time / curl time: %1 (goal <= 1.15)\n")
                .arg(oursTotal / curlTotal, 0, 'f', 3);
+    out << QStringLiteral("CPU time, upload queue / curl side (the stack's not counted): %1\n")
+               .arg(oursCpu / curlCpu, 0, 'f', 3);
     out << QStringLiteral("peak resident memory during the queue's run: %1 MB\n")
                .arg(static_cast<double>(peakKiB) / 1024.0, 0, 'f', 0);
     return 0;
