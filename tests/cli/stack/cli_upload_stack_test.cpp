@@ -96,6 +96,12 @@ protected:
                                      u"--section"_s, weddingSection});
         ASSERT_EQ(bound.exitCode, 0) << bound.describe();
     }
+    // The seeded album is shared with the other stack tests: leave it at its seeded size.
+    void TearDown() override {
+        if (admin)
+            admin->call("PUT", u"/events/%1/settings"_s.arg(weddingAlbum),
+                        json{{"uploadResolution", "large"}});
+    }
 
     std::unique_ptr<QProcess> start(const QStringList& arguments) {
         auto process = std::make_unique<QProcess>();
