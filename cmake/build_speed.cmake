@@ -6,7 +6,10 @@
 #   ZORVEK_DEBUG_INFO   full | lines: "lines" (-g1) keeps function names and line tables, which
 #                       backtraces and sanitizer reports need, without the variable and type
 #                       information that only a debugger session uses (default lines)
-#   ZORVEK_LINKER       the linker to ask the compiler for (default mold when installed)
+#   ZORVEK_LINKER       the linker to ask the compiler for (default lld when installed). Not mold
+#                       1.10 (Debian 12's): now and then it starts the read-only-after-relocation
+#                       range on a page no segment maps, and the loader then refuses the program
+#                       ("cannot apply additional memory protection after relocation").
 
 option(ZORVEK_PCH "Precompile the shared third-party headers" ON)
 set(ZORVEK_DEBUG_INFO "lines" CACHE STRING "Debug information: full (-g) or lines (-g1)")
@@ -20,9 +23,9 @@ if(NOT MSVC AND ZORVEK_DEBUG_INFO STREQUAL "lines")
 endif()
 
 if(NOT MSVC AND NOT DEFINED ZORVEK_LINKER)
-    find_program(ZORVEK_MOLD mold)
-    if(ZORVEK_MOLD)
-        set(ZORVEK_LINKER mold)
+    find_program(ZORVEK_LLD ld.lld)
+    if(ZORVEK_LLD)
+        set(ZORVEK_LINKER lld)
     endif()
 endif()
 set(ZORVEK_LINKER "${ZORVEK_LINKER}" CACHE STRING "Linker passed as -fuse-ld= (empty: the default)")

@@ -136,6 +136,11 @@ async function captureS3() {
   await s3('list-parts', 'GET', key, `?uploadId=${id}`);
   await s3('list-parts-first-page', 'GET', key, `?max-parts=1&uploadId=${id}`);
   await s3('list-parts-last-page', 'GET', key, `?max-parts=1&part-number-marker=1&uploadId=${id}`);
+  const other = await s3(undefined, 'POST', `${key}.other`, '?uploads');
+  const otherId = encodeURIComponent(/<UploadId>([^<]*)<\/UploadId>/.exec(other.text)?.[1] ?? '');
+  await s3('list-multipart-uploads', 'GET', '', '?prefix=fuzz-seeds%2F&uploads');
+  await s3('list-multipart-uploads-first-page', 'GET', '', '?max-uploads=1&prefix=fuzz-seeds%2F&uploads');
+  await s3(undefined, 'DELETE', `${key}.other`, `?uploadId=${otherId}`);
   const complete = Buffer.from(
     '<CompleteMultipartUpload>' +
       `<Part><ETag>${etag}</ETag><PartNumber>1</PartNumber></Part>` +

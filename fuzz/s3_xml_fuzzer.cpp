@@ -1,5 +1,6 @@
 // Any bytes as each S3 answer the client reads: an <Error> document, the answer of
-// InitiateMultipartUpload, that of CompleteMultipartUpload and a page of ListParts. Each ends in
+// InitiateMultipartUpload, that of CompleteMultipartUpload, a page of ListParts and one of
+// ListMultipartUploads. Each ends in
 // a value or in UnexpectedAnswer; the error reader never throws. The same bytes as the ETag
 // header of an UploadPart answer make a CompleteMultipartUpload body that reads back with the
 // same parts. Listed parts are what a continued upload completes with: they too make a body that
@@ -122,6 +123,18 @@ void checkListedParts(const s3::ListPartsPage& page) {
                     "a written part reads back as another", QString::fromUtf8(written));
 }
 
+void checkListedUploads(const s3::ListMultipartUploadsPage& page) {
+    for (const S3ListedUpload& upload : page.uploads) {
+        fuzz::check(!upload.key.isEmpty(), "a listed upload has no key");
+        fuzz::check(!upload.uploadId.isEmpty() && upload.uploadId == upload.uploadId.trimmed(),
+                    "a listed upload's id is empty or padded", upload.uploadId);
+        fuzz::check(upload.initiated.isValid() && upload.initiated.timeSpec() == Qt::UTC,
+                    "a listed upload's initiation time is not a UTC time");
+    }
+    fuzz::check(!page.truncated || !page.nextKeyMarker.isEmpty(),
+                "a truncated page names no next key marker");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -156,6 +169,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fuzz::returnsOrRaises<s3::UnexpectedAnswer>("parseListPartsResult",
                                                     [&] { page = s3::parseListPartsResult(xml); }))
         checkListedParts(page);
+
+    s3::ListMultipartUploadsPage uploads;
+    if (fuzz::returnsOrRaises<s3::UnexpectedAnswer>(
+            "parseListMultipartUploadsResult",
+            [&] { uploads = s3::parseListMultipartUploadsResult(xml); }))
+        checkListedUploads(uploads);
 
     // A header's value as UploadPart keeps it: Latin-1, without line breaks or NUL, trimmed.
     QByteArray header = xml.toByteArray();

@@ -26,4 +26,16 @@ struct MultipartUpload {
     QList<MultipartUploadPart> parts; // in part order
 };
 
+// A multipart upload about to be started, recorded before CreateMultipartUpload is sent and
+// replaced by its MultipartUpload once S3 has given the id, in "multipart_upload_starts". One that
+// remains was cut off in between: the bucket may hold an upload of `objectKey` that no record
+// names.
+struct MultipartUploadStart {
+    QString startId; // made by the program; never an S3 upload id
+    QString tabId;
+    QString filePath;
+    QString objectKey;
+    qint64 startedAt = 0; // milliseconds since the epoch, taken before the request went out
+};
+
 } // namespace zorvek

@@ -28,16 +28,28 @@ constexpr std::array partsColumns{
 };
 constexpr std::array partsKey{"upload_id"sv, "part_number"sv};
 
+constexpr std::array startsColumns{
+    ColumnDefinition{"start_id", "TEXT", true, "", "startId"},
+    ColumnDefinition{"tab_id", "TEXT", true, "", "tabId"},
+    ColumnDefinition{"file_path", "TEXT", true, "", "filePath"},
+    ColumnDefinition{"object_key", "TEXT", true, "", "objectKey"},
+    ColumnDefinition{"started_at", "INTEGER", true, "", "startedAt"},
+};
+constexpr std::array startsKey{"start_id"sv};
+
 } // namespace
 
 const TableDefinition MultipartUploadTables::uploads{"multipart_uploads", uploadsColumns,
                                                      uploadsKey};
 const TableDefinition MultipartUploadTables::parts{"multipart_upload_parts", partsColumns,
                                                    partsKey};
+const TableDefinition MultipartUploadTables::starts{"multipart_upload_starts", startsColumns,
+                                                    startsKey};
 
 void MultipartUploadTables::createIfMissing(SQLite::Database& database) {
     database.exec(uploads.createSql());
     database.exec(parts.createSql());
+    database.exec(starts.createSql());
     database.exec("CREATE INDEX IF NOT EXISTS multipart_uploads_by_tab ON multipart_uploads "
                   "(tab_id)");
 }

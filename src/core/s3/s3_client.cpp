@@ -153,7 +153,7 @@ void S3Client::announceRetry(const Call& call, int attempt, std::chrono::millise
 
 Task<S3Client::Answer> S3Client::attempt(Call& call) {
     const QString& operation = call.operation;
-    if (call.key.isEmpty())
+    if (call.key.isEmpty() && !call.onBucket)
         throw S3Error(S3Error::Kind::malformed, operation, u"no object key was given"_s);
     const Target where = target(call.key, call.query);
     if (!where.url.isValid())
@@ -352,6 +352,45 @@ Task<QList<S3ListedPart>> S3Client::listParts(QString key, QString uploadId) {
                           u"the part list does not move past part %1"_s.arg(marker), QString(),
                           answer.status);
         marker = page.nextPartNumberMarker;
+    }
+}
+
+Task<QList<S3ListedUpload>> S3Client::listMultipartUploads(QString prefix) {
+    const QString operation = u"ListMultipartUploads"_s;
+    if (prefix.isEmpty())
+        throw S3Error(S3Error::Kind::malformed, operation,
+                      u"the bucket's uploads are only listed by a key prefix"_s, QString(), 0);
+    QList<S3ListedUpload> uploads;
+    QString keyMarker;
+    QString uploadIdMarker;
+    for (;;) {
+        Query query{{u"uploads"_s, QString()}, {u"prefix"_s, prefix}};
+        if (!keyMarker.isEmpty())
+            query.append({u"key-marker"_s, keyMarker});
+        if (!uploadIdMarker.isEmpty())
+            query.append({u"upload-id-marker"_s, uploadIdMarker});
+        Task<Answer> sending =
+            send(Call{.operation = operation, .method = "GET", .query = query, .onBucket = true});
+        const Answer answer = co_await std::move(sending);
+        s3::ListMultipartUploadsPage page;
+        try {
+            page = s3::parseListMultipartUploadsResult(answer.body);
+        } catch (const s3::UnexpectedAnswer& unexpected) {
+            throw S3Error(S3Error::Kind::malformed, operation,
+                          QString::fromStdString(unexpected.what()), QString(), answer.status);
+        }
+        uploads.append(page.uploads);
+        if (!page.truncated)
+            co_return uploads;
+        // Markers that do not move on would list the same page for ever. Keys come in order;
+        // the uploads of one key in the order they were begun, not by id.
+        if (page.nextKeyMarker < keyMarker ||
+            (page.nextKeyMarker == keyMarker && page.nextUploadIdMarker == uploadIdMarker))
+            throw S3Error(S3Error::Kind::malformed, operation,
+                          u"the upload list does not move past key %1"_s.arg(keyMarker), QString(),
+                          answer.status);
+        keyMarker = page.nextKeyMarker;
+        uploadIdMarker = page.nextUploadIdMarker;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "core/s3/s3_completed_part.h"
 #include "core/s3/s3_error.h"
 #include "core/s3/s3_listed_part.h"
+#include "core/s3/s3_listed_upload.h"
 #include "core/s3/sigv4_signer.h"
 
 #include <QByteArray>
@@ -61,6 +62,9 @@ public:
     // Every part the unfinished upload holds, in part order, read page by page. NoSuchUpload (an
     // S3Error of kind service) when the upload was completed, aborted or never made for `key`.
     Task<QList<S3ListedPart>> listParts(QString key, QString uploadId);
+    // Every unfinished upload of the bucket whose key starts with `prefix` (not empty), read page
+    // by page, in the order the bucket lists them.
+    Task<QList<S3ListedUpload>> listMultipartUploads(QString prefix);
     Task<QByteArray> getObject(QString key);
 
     // The full address of a call on `key`, encoded as it goes out.
@@ -90,6 +94,8 @@ private:
         // The body's SHA-256 in hex, computed with the first attempt's signature.
         QByteArray payloadHash;
         std::function<void(const Answer&)> check;
+        // A call on the bucket itself, not on an object: it has no key.
+        bool onBucket = false;
     };
 
     Target target(const QString& key, const Query& query) const;

@@ -1,5 +1,6 @@
 #include "core/s3/s3_xml.h"
 
+#include <QDateTime>
 #include <QXmlStreamReader>
 
 namespace zorvek::s3 {
@@ -113,6 +114,21 @@ QString readResultField(QByteArrayView xml, QStringView root, QStringView field)
 
 namespace {
 
+// Opens the document's root element, which must be `root`.
+void openRoot(QXmlStreamReader& reader, QByteArrayView xml, QStringView root) {
+    if (!reader.readNextStartElement() || reader.name() != root) {
+        // The flat reader says precisely what is wrong with it.
+        readExpected(xml, root);
+        throw UnexpectedAnswer(u"the answer is not a <%1> document"_s.arg(root).toStdString());
+    }
+}
+
+void throwIfMalformed(const QXmlStreamReader& reader) {
+    if (reader.hasError())
+        throw UnexpectedAnswer(
+            u"the answer is not well-formed XML: %1"_s.arg(reader.errorString()).toStdString());
+}
+
 // A <Part> element of ListPartsResult, read up to its end tag.
 S3ListedPart readListedPart(QXmlStreamReader& reader) {
     QString number;
@@ -129,9 +145,7 @@ S3ListedPart readListedPart(QXmlStreamReader& reader) {
         else
             reader.skipCurrentElement();
     }
-    if (reader.hasError())
-        throw UnexpectedAnswer(
-            u"the answer is not well-formed XML: %1"_s.arg(reader.errorString()).toStdString());
+    throwIfMalformed(reader);
     bool numberOk = false;
     bool sizeOk = false;
     S3ListedPart part{
@@ -142,16 +156,34 @@ S3ListedPart readListedPart(QXmlStreamReader& reader) {
     return part;
 }
 
+// An <Upload> element of ListMultipartUploadsResult, read up to its end tag.
+S3ListedUpload readListedUpload(QXmlStreamReader& reader) {
+    S3ListedUpload upload;
+    QString initiated;
+    while (reader.readNextStartElement()) {
+        const QStringView name = reader.name();
+        if (name == u"Key")
+            upload.key = reader.readElementText();
+        else if (name == u"UploadId")
+            upload.uploadId = reader.readElementText().trimmed();
+        else if (name == u"Initiated")
+            initiated = reader.readElementText().trimmed();
+        else
+            reader.skipCurrentElement();
+    }
+    throwIfMalformed(reader);
+    upload.initiated = QDateTime::fromString(initiated, Qt::ISODateWithMs).toUTC();
+    if (upload.key.isEmpty() || upload.uploadId.isEmpty() || !upload.initiated.isValid())
+        throw UnexpectedAnswer("a listed upload lacks a key, an upload id or an initiation time");
+    return upload;
+}
+
 } // namespace
 
 ListPartsPage parseListPartsResult(QByteArrayView xml) {
     const QByteArrayView text = xml.trimmed();
     QXmlStreamReader reader(QByteArray::fromRawData(text.data(), text.size()));
-    if (!reader.readNextStartElement() || reader.name() != u"ListPartsResult") {
-        // The flat reader says precisely what is wrong with it.
-        readExpected(xml, u"ListPartsResult");
-        throw UnexpectedAnswer("the answer is not a <ListPartsResult> document");
-    }
+    openRoot(reader, xml, u"ListPartsResult");
     ListPartsPage page;
     QString nextMarker;
     while (reader.readNextStartElement()) {
@@ -165,15 +197,37 @@ ListPartsPage parseListPartsResult(QByteArrayView xml) {
         else
             reader.skipCurrentElement();
     }
-    if (reader.hasError())
-        throw UnexpectedAnswer(
-            u"the answer is not well-formed XML: %1"_s.arg(reader.errorString()).toStdString());
+    throwIfMalformed(reader);
     if (page.truncated) {
         bool ok = false;
         page.nextPartNumberMarker = nextMarker.toInt(&ok);
         if (!ok || page.nextPartNumberMarker < 1)
             throw UnexpectedAnswer("a truncated part list names no next part number marker");
     }
+    return page;
+}
+
+ListMultipartUploadsPage parseListMultipartUploadsResult(QByteArrayView xml) {
+    const QByteArrayView text = xml.trimmed();
+    QXmlStreamReader reader(QByteArray::fromRawData(text.data(), text.size()));
+    openRoot(reader, xml, u"ListMultipartUploadsResult");
+    ListMultipartUploadsPage page;
+    while (reader.readNextStartElement()) {
+        const QStringView name = reader.name();
+        if (name == u"Upload")
+            page.uploads.append(readListedUpload(reader));
+        else if (name == u"IsTruncated")
+            page.truncated = reader.readElementText().trimmed() == u"true";
+        else if (name == u"NextKeyMarker")
+            page.nextKeyMarker = reader.readElementText();
+        else if (name == u"NextUploadIdMarker")
+            page.nextUploadIdMarker = reader.readElementText().trimmed();
+        else
+            reader.skipCurrentElement();
+    }
+    throwIfMalformed(reader);
+    if (page.truncated && page.nextKeyMarker.isEmpty())
+        throw UnexpectedAnswer("a truncated upload list names no next key marker");
     return page;
 }
 

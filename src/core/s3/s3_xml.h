@@ -2,6 +2,7 @@
 
 #include "core/s3/s3_completed_part.h"
 #include "core/s3/s3_listed_part.h"
+#include "core/s3/s3_listed_upload.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -51,6 +52,20 @@ struct ListPartsPage {
 // Reads a <ListPartsResult>. Throws UnexpectedAnswer when the body is not one, or when a <Part>
 // lacks a positive part number, an ETag or a size, or a truncated page names no next marker.
 ListPartsPage parseListPartsResult(QByteArrayView xml);
+
+// One page of a ListMultipartUploads answer.
+struct ListMultipartUploadsPage {
+    QList<S3ListedUpload> uploads; // in the order listed
+    bool truncated = false;
+    // Where the next page starts when truncated.
+    QString nextKeyMarker;
+    QString nextUploadIdMarker;
+};
+
+// Reads a <ListMultipartUploadsResult>. Throws UnexpectedAnswer when the body is not one, when an
+// <Upload> lacks its key, its upload id or an ISO 8601 initiation time, or when a truncated page
+// names no next key marker.
+ListMultipartUploadsPage parseListMultipartUploadsResult(QByteArrayView xml);
 
 // Whether `text` can be written as XML character data: XML 1.0 has no form, not even a character
 // reference, for the control characters other than tab, line feed and carriage return.

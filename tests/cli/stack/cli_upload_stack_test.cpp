@@ -96,6 +96,12 @@ protected:
                                      u"--section"_s, weddingSection});
         ASSERT_EQ(bound.exitCode, 0) << bound.describe();
     }
+    // The seeded album is shared with the other stack tests: leave it at its seeded size.
+    void TearDown() override {
+        if (admin)
+            admin->call("PUT", u"/events/%1/settings"_s.arg(weddingAlbum),
+                        json{{"uploadResolution", "large"}});
+    }
 
     std::unique_ptr<QProcess> start(const QStringList& arguments) {
         auto process = std::make_unique<QProcess>();
@@ -318,19 +324,13 @@ TEST_F(CliUploadStackTest, AnInterruptedFollowLeavesTheRestPendingForTheNextStar
 // object holds its photo's bytes (the album keeps the original size), and the bucket holds no
 // unfinished multipart upload. The moments come from a seed printed at the start; set
 // ZORVEK_CRASH_SEED to run the same ones again.
-//
-// Disabled while a kill can still leave an unfinished upload behind: one killed between
-// CreateMultipartUpload's answer and the store's write of the upload's id leaves an upload nobody
-// knows (seen 0 to 5 times in a run; the store is busiest right after a start, which is when
-// most kills land). The registrations stay within the kills since only one media link is in
-// flight at a time. Run it with --gtest_also_run_disabled_tests.
-TEST_F(CliUploadStackTest, DISABLED_KillsAtRandomMomentsLoseNothingAndLeaveNoUnfinishedUpload) {
+TEST_F(CliUploadStackTest, KillsAtRandomMomentsLoseNothingAndLeaveNoUnfinishedUpload) {
     constexpr int smallCount = 192;
     constexpr int largeCount = 8;
     constexpr int kills = 10;
-    const quint32 seed = qEnvironmentVariableIsSet("ZORVEK_CRASH_SEED")
-                             ? qEnvironmentVariable("ZORVEK_CRASH_SEED").toUInt()
-                             : QRandomGenerator::system()->generate();
+    const QString seedText = qEnvironmentVariable("ZORVEK_CRASH_SEED");
+    const quint32 seed =
+        seedText.isEmpty() ? QRandomGenerator::system()->generate() : seedText.toUInt();
     std::printf("crash test seed: %u (ZORVEK_CRASH_SEED=%u repeats it)\n", seed, seed);
     std::fflush(stdout);
     QRandomGenerator random(seed);

@@ -75,6 +75,45 @@ TEST_F(MultipartUploadDaoTest, UploadsOfClosedTabsAreFoundForAborting) {
     EXPECT_EQ(idsOf(await(db().multipartUploadDao().getUploadsWithoutTab())), QStringList{"u2"});
 }
 
+TEST_F(MultipartUploadDaoTest, AStartGoesWithTheUploadThatReplacesIt) {
+    TabsCompanion openTab{.tabId = u"open"_s, .accountId = u"acc"_s, .createdAt = 1};
+    await(db().tabDao().insertTab(std::move(openTab)));
+    MultipartUploadDao& dao = db().multipartUploadDao();
+    const auto start = [](const char* id, const char* tab, qint64 startedAt) {
+        return MultipartUploadStart{.startId = QString::fromLatin1(id),
+                                    .tabId = QString::fromLatin1(tab),
+                                    .filePath = u"/photos/a.jpg"_s,
+                                    .objectKey = u"temp/prod/a.jpg"_s,
+                                    .startedAt = startedAt};
+    };
+    await(dao.addStart(start("s2", "open", 20)));
+    await(dao.addStart(start("s1", "open", 10)));
+    await(dao.addStart(start("s3", "closed", 5)));
+    const auto idsOfStarts = [](const std::vector<MultipartUploadStart>& starts) {
+        QStringList ids;
+        for (const MultipartUploadStart& each : starts)
+            ids << each.startId;
+        return ids;
+    };
+
+    restart();
+    MultipartUploadDao& reopened = db().multipartUploadDao();
+    const std::vector<MultipartUploadStart> found = await(reopened.getStartsByTab(u"open"_s));
+    ASSERT_EQ(idsOfStarts(found), (QStringList{"s1", "s2"})) << "oldest first";
+    EXPECT_EQ(found.front().filePath, u"/photos/a.jpg"_s);
+    EXPECT_EQ(found.front().objectKey, u"temp/prod/a.jpg"_s);
+    EXPECT_EQ(found.front().startedAt, 10);
+    EXPECT_EQ(idsOfStarts(await(reopened.getStartsWithoutTab())), QStringList{"s3"});
+
+    MultipartUpload answered = upload("u1", "open", 11);
+    await(reopened.addUpload(answered, u"s1"_s));
+    EXPECT_EQ(idsOfStarts(await(reopened.getStartsByTab(u"open"_s))), QStringList{"s2"});
+    EXPECT_EQ(await(reopened.getUploadIds()), QSet<QString>{u"u1"_s});
+    await(reopened.deleteStart(u"s2"_s));
+    await(reopened.deleteStart(u"never"_s));
+    EXPECT_TRUE(await(reopened.getStartsByTab(u"open"_s)).empty());
+}
+
 // The tables stand beside the numbered schema: a version-5 file without them gets them at its
 // next open and stays at version 5.
 TEST_F(MultipartUploadDaoTest, AnOpenAddsTheTablesToAFileWithoutThemAndKeepsItsVersion) {
@@ -82,10 +121,13 @@ TEST_F(MultipartUploadDaoTest, AnOpenAddsTheTablesToAFileWithoutThemAndKeepsItsV
     restart();
     raw().exec("DROP TABLE multipart_upload_parts");
     raw().exec("DROP TABLE multipart_uploads");
+    raw().exec("DROP TABLE multipart_upload_starts");
     MultipartUpload first = upload("u1", "t1", 1);
     await(db().multipartUploadDao().addUpload(first));
+    await(db().multipartUploadDao().addStart(MultipartUploadStart{.startId = u"s1"_s}));
     EXPECT_EQ(userVersion(), 5);
     EXPECT_EQ(count("SELECT count(*) FROM multipart_uploads"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM multipart_upload_starts"), 1);
 }
 
 } // namespace

@@ -126,15 +126,15 @@ TEST_F(SchemaTest, FirstOperationCreatesTheFileWithItsTablesAtVersionFive) {
 
     EXPECT_EQ(userVersion(), AppDatabase::schemaVersion);
     EXPECT_EQ(AppDatabase::schemaVersion, 5);
-    // The four tables of the schema, and the two of the multipart uploads beside it.
-    EXPECT_EQ(tableNames(),
-              (QStringList{"album_upload_records", "app_deleted_files", "multipart_upload_parts",
-                           "multipart_uploads", "tabs", "upload_records"}));
+    // The four tables of the schema, and the three of the multipart uploads beside it.
+    EXPECT_EQ(tableNames(), (QStringList{"album_upload_records", "app_deleted_files",
+                                         "multipart_upload_parts", "multipart_upload_starts",
+                                         "multipart_uploads", "tabs", "upload_records"}));
     EXPECT_EQ(tableInfo("tabs"), currentTabs);
     EXPECT_EQ(tableInfo("upload_records"), currentUploadRecords);
     EXPECT_EQ(tableInfo("app_deleted_files"), currentAppDeletedFiles);
     EXPECT_EQ(tableInfo("album_upload_records"), currentAlbumUploadRecords);
-    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS NULL"), 6)
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS NULL"), 7)
         << "each table has its primary key index";
 }
 

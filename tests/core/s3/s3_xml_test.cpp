@@ -1,6 +1,7 @@
 #include "core/s3/s3_xml.h"
 #include "support/qt_printers.h"
 
+#include <QDateTime>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -147,6 +148,61 @@ TEST(S3XmlTest, ListedPartsAreReadWithTheirPageMarkerOrRefused) {
         SCOPED_TRACE(body);
         try {
             s3::parseListPartsResult(body);
+            ADD_FAILURE() << "accepted";
+        } catch (const s3::UnexpectedAnswer& error) {
+            EXPECT_TRUE(std::string(error.what()).starts_with(reason)) << error.what();
+        }
+    }
+}
+
+TEST(S3XmlTest, ListedUploadsAreReadWithTheirMarkersOrRefused) {
+    const s3::ListMultipartUploadsPage page = s3::parseListMultipartUploadsResult(
+        R"(<?xml version="1.0" encoding="UTF-8"?>
+<ListMultipartUploadsResult xmlns="http://s3.amazonaws.com/doc/2006-03-01/"><Bucket>b</Bucket>)"
+        R"(<KeyMarker></KeyMarker><UploadIdMarker></UploadIdMarker>)"
+        R"(<NextKeyMarker>temp/prod/a b&amp;.jpg</NextKeyMarker>)"
+        R"(<NextUploadIdMarker>u2</NextUploadIdMarker><Prefix>temp/prod/</Prefix>)"
+        R"(<MaxUploads>2</MaxUploads><IsTruncated>true</IsTruncated>)"
+        R"(<Upload><Key>temp/prod/a.jpg</Key><UploadId>u1</UploadId><Initiator><ID>x</ID>)"
+        R"(</Initiator><StorageClass>STANDARD</StorageClass>)"
+        R"(<Initiated>2026-12-17T08:30:01.250Z</Initiated></Upload>)"
+        R"(<Upload><Key>temp/prod/a b&amp;.jpg</Key><UploadId>u2</UploadId>)"
+        R"(<Initiated>2026-12-17T08:30:02Z</Initiated></Upload></ListMultipartUploadsResult>)");
+    ASSERT_EQ(page.uploads.size(), 2);
+    EXPECT_EQ(page.uploads[0].key, u"temp/prod/a.jpg"_s);
+    EXPECT_EQ(page.uploads[0].uploadId, u"u1"_s);
+    EXPECT_EQ(page.uploads[0].initiated,
+              QDateTime::fromString(u"2026-12-17T08:30:01.250Z"_s, Qt::ISODateWithMs));
+    EXPECT_EQ(page.uploads[1].key, u"temp/prod/a b&.jpg"_s);
+    EXPECT_EQ(page.uploads[1].initiated.toMSecsSinceEpoch() -
+                  page.uploads[0].initiated.toMSecsSinceEpoch(),
+              750);
+    EXPECT_TRUE(page.truncated);
+    EXPECT_EQ(page.nextKeyMarker, u"temp/prod/a b&.jpg"_s);
+    EXPECT_EQ(page.nextUploadIdMarker, u"u2"_s);
+
+    EXPECT_TRUE(s3::parseListMultipartUploadsResult(
+                    "<ListMultipartUploadsResult><IsTruncated>false</IsTruncated>"
+                    "</ListMultipartUploadsResult>")
+                    .uploads.isEmpty());
+
+    const std::pair<const char*, const char*> refused[] = {
+        {"<ListMultipartUploadsResult><Upload><UploadId>u</UploadId><Initiated>2026-12-17T08:30:"
+         "01Z</Initiated></Upload></ListMultipartUploadsResult>",
+         "a listed upload lacks"},
+        {"<ListMultipartUploadsResult><Upload><Key>k</Key><UploadId>u</UploadId><Initiated>"
+         "yesterday</Initiated></Upload></ListMultipartUploadsResult>",
+         "a listed upload lacks"},
+        {"<ListMultipartUploadsResult><IsTruncated>true</IsTruncated>"
+         "</ListMultipartUploadsResult>",
+         "a truncated upload list names no next key marker"},
+        {"<ListBucketResult/>", "the answer is a <ListBucketResult> document"},
+        {"<ListMultipartUploadsResult><Upload>", "the answer is not well-formed XML"},
+    };
+    for (const auto& [body, reason] : refused) {
+        SCOPED_TRACE(body);
+        try {
+            s3::parseListMultipartUploadsResult(body);
             ADD_FAILURE() << "accepted";
         } catch (const s3::UnexpectedAnswer& error) {
             EXPECT_TRUE(std::string(error.what()).starts_with(reason)) << error.what();

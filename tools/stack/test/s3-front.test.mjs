@@ -10,6 +10,7 @@ import {
   CreateMultipartUploadCommand,
   GetObjectCommand,
   HeadObjectCommand,
+  ListMultipartUploadsCommand,
   ListPartsCommand,
   PutObjectCommand,
   UploadPartCommand,
@@ -212,6 +213,42 @@ describe('multipart uploads', () => {
     assert.deepEqual(await rejection(list({ Key: `${prefix}other.jpg` })), { name: 'NoSuchUpload', status: 404 });
     await s3.send(new AbortMultipartUploadCommand({ Bucket: stack.bucket, Key: key, UploadId: uploadId }));
     assert.deepEqual(await rejection(list()), { name: 'NoSuchUpload', status: 404 });
+  });
+
+  test('ListMultipartUploads pages through the unfinished uploads of a prefix', async () => {
+    const listPrefix = `${prefix}listing/`;
+    const create = async (name) => {
+      const { UploadId } = await s3.send(new CreateMultipartUploadCommand({ Bucket: stack.bucket, Key: `${listPrefix}${name}` }));
+      return [`${listPrefix}${name}`, UploadId];
+    };
+    // Two uploads of one key, begun one after the other, and one of a key that sorts first.
+    const first = await create('b.jpg');
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    const second = await create('b.jpg');
+    const other = await create('a.jpg');
+    const expected = [other, first, second];
+    const list = (extra = {}) => s3.send(new ListMultipartUploadsCommand({ Bucket: stack.bucket, Prefix: listPrefix, ...extra }));
+    const whole = await list();
+    assert.equal(whole.IsTruncated, false);
+    assert.deepEqual(whole.Uploads.map(({ Key, UploadId }) => [Key, UploadId]), expected);
+    assert.ok(whole.Uploads.every(({ Initiated }) => Initiated instanceof Date && Math.abs(Initiated - Date.now()) < 60000));
+
+    const paged = [];
+    let markers = {};
+    for (;;) {
+      const page = await list({ MaxUploads: 1, ...markers });
+      paged.push(...page.Uploads.map(({ Key, UploadId }) => [Key, UploadId]));
+      if (!page.IsTruncated) break;
+      markers = { KeyMarker: page.NextKeyMarker, UploadIdMarker: page.NextUploadIdMarker };
+    }
+    assert.deepEqual(paged, expected);
+
+    await s3.send(new AbortMultipartUploadCommand({ Bucket: stack.bucket, Key: first[0], UploadId: first[1] }));
+    assert.deepEqual((await list()).Uploads.map(({ UploadId }) => UploadId), [other[1], second[1]]);
+    assert.equal((await list({ Prefix: `${listPrefix}c` })).Uploads, undefined);
+    for (const [Key, UploadId] of [other, second]) {
+      await s3.send(new AbortMultipartUploadCommand({ Bucket: stack.bucket, Key, UploadId }));
+    }
   });
 
   test('parts of an upload id that was never created are refused', async () => {

@@ -1,5 +1,6 @@
 #include "features/uploader/data/multipart_ledger.h"
 
+#include "core/async/timer_awaiter.h"
 #include "core/async/worker_pool.h"
 #include "core/local/album_upload_record.h"
 #include "core/local/album_upload_record_dao.h"
@@ -16,7 +17,11 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QStringList>
+#include <QUuid>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <vector>
 
 namespace zorvek {
@@ -114,56 +119,120 @@ Task<void> MultipartLedger::recoverTab(QString tabId) {
 }
 
 Task<void> MultipartLedger::recover(QString tabId, Completer<void> done) {
+    const bool withClosedTabs = !m_closedTabsSwept;
+    m_closedTabsSwept = true;
     try {
-        auto readingTab = m_database.multipartUploadDao().getUploadsByTab(tabId);
-        std::vector<MultipartUpload> recorded = co_await std::move(readingTab);
-        if (!m_closedTabsSwept) {
-            m_closedTabsSwept = true;
-            auto readingClosed = m_database.multipartUploadDao().getUploadsWithoutTab();
-            std::vector<MultipartUpload> closed = co_await std::move(readingClosed);
-            for (MultipartUpload& upload : closed)
-                recorded.push_back(std::move(upload));
-        }
-        std::erase_if(recorded, [this](const MultipartUpload& each) {
-            return m_active.contains(each.uploadId);
-        });
-        if (!recorded.empty()) {
-            Task<QSet<QString>> readingWaiting = waitingPhotos(m_database, tabId);
-            const QSet<QString> waiting = co_await std::move(readingWaiting);
-            QStringList paths;
-            for (const MultipartUpload& upload : recorded)
-                paths << upload.filePath;
-            auto stamping = m_io.run([paths] { return stampFiles(paths); });
-            const QHash<QString, std::optional<FileStamp>> stamps = co_await std::move(stamping);
-
-            std::unique_ptr<S3Client> client;
-            for (const MultipartUpload& upload : recorded) {
-                const std::optional<FileStamp> stamp = stamps.value(upload.filePath);
-                const QString photo = photoKey(upload.tabId, upload.filePath);
-                const bool keep = upload.tabId == tabId && waiting.contains(upload.filePath) &&
-                                  stamp && stamp->size == upload.sourceSize &&
-                                  stamp->modifiedAt == upload.sourceModifiedAt &&
-                                  !m_resumable.contains(photo);
-                if (keep) {
-                    m_log.info(u"multipart upload kept to continue: key=%1 uploadId=%2 (%3 parts "
-                               u"recorded)"_s.arg(upload.objectKey, upload.uploadId,
-                                                  QString::number(upload.parts.size())));
-                    m_resumable.insert(photo, upload);
-                    continue;
-                }
-                if (!client)
-                    client = m_makeClient();
-                m_log.info(u"multipart upload left by an earlier run is aborted: key=%1 "
-                           u"uploadId=%2"_s.arg(upload.objectKey, upload.uploadId));
-                auto aborting = abort(*client, upload.objectKey, upload.uploadId);
-                co_await std::move(aborting);
-            }
-        }
+        Task<void> uploads = recoverUploads(tabId, withClosedTabs);
+        co_await std::move(uploads);
+        Task<void> starts = recoverStarts(tabId, withClosedTabs);
+        co_await std::move(starts);
     } catch (...) {
         m_log.warning(u"tab=%1 recorded multipart uploads could not be recovered \u2014 %2"_s.arg(
             tabId, errorTextForm(std::current_exception())));
     }
     done.complete();
+}
+
+Task<void> MultipartLedger::recoverUploads(QString tabId, bool withClosedTabs) {
+    auto readingTab = m_database.multipartUploadDao().getUploadsByTab(tabId);
+    std::vector<MultipartUpload> recorded = co_await std::move(readingTab);
+    if (withClosedTabs) {
+        auto readingClosed = m_database.multipartUploadDao().getUploadsWithoutTab();
+        std::vector<MultipartUpload> closed = co_await std::move(readingClosed);
+        for (MultipartUpload& upload : closed)
+            recorded.push_back(std::move(upload));
+    }
+    std::erase_if(recorded,
+                  [this](const MultipartUpload& each) { return m_active.contains(each.uploadId); });
+    if (recorded.empty())
+        co_return;
+    Task<QSet<QString>> readingWaiting = waitingPhotos(m_database, tabId);
+    const QSet<QString> waiting = co_await std::move(readingWaiting);
+    QStringList paths;
+    for (const MultipartUpload& upload : recorded)
+        paths << upload.filePath;
+    auto stamping = m_io.run([paths] { return stampFiles(paths); });
+    const QHash<QString, std::optional<FileStamp>> stamps = co_await std::move(stamping);
+
+    std::unique_ptr<S3Client> client;
+    for (const MultipartUpload& upload : recorded) {
+        const std::optional<FileStamp> stamp = stamps.value(upload.filePath);
+        const QString photo = photoKey(upload.tabId, upload.filePath);
+        const bool keep = upload.tabId == tabId && waiting.contains(upload.filePath) && stamp &&
+                          stamp->size == upload.sourceSize &&
+                          stamp->modifiedAt == upload.sourceModifiedAt &&
+                          !m_resumable.contains(photo);
+        if (keep) {
+            m_log.info(u"multipart upload kept to continue: key=%1 uploadId=%2 (%3 parts "
+                       u"recorded)"_s.arg(upload.objectKey, upload.uploadId,
+                                          QString::number(upload.parts.size())));
+            m_resumable.insert(photo, upload);
+            continue;
+        }
+        if (!client)
+            client = m_makeClient();
+        m_log.info(u"multipart upload left by an earlier run is aborted: key=%1 "
+                   u"uploadId=%2"_s.arg(upload.objectKey, upload.uploadId));
+        auto aborting = abort(*client, upload.objectKey, upload.uploadId);
+        co_await std::move(aborting);
+    }
+}
+
+Task<void> MultipartLedger::recoverStarts(QString tabId, bool withClosedTabs) {
+    auto readingTab = m_database.multipartUploadDao().getStartsByTab(tabId);
+    std::vector<MultipartUploadStart> starts = co_await std::move(readingTab);
+    if (withClosedTabs) {
+        auto readingClosed = m_database.multipartUploadDao().getStartsWithoutTab();
+        std::vector<MultipartUploadStart> closed = co_await std::move(readingClosed);
+        for (MultipartUploadStart& start : closed)
+            starts.push_back(std::move(start));
+    }
+    if (starts.empty())
+        co_return;
+    auto readingRecorded = m_database.multipartUploadDao().getUploadIds();
+    const QSet<QString> recorded = co_await std::move(readingRecorded);
+    const std::unique_ptr<S3Client> client = m_makeClient();
+    for (const MultipartUploadStart& start : starts) {
+        // An upload of this run may be in the bucket under that key without its id yet; the
+        // start waits for the next run.
+        if (m_starting.value(start.objectKey) > 0)
+            continue;
+        const qint64 unsettled =
+            start.startedAt + startSettleMs - QDateTime::currentMSecsSinceEpoch();
+        if (unsettled > 0)
+            co_await delay(std::chrono::milliseconds(std::min(unsettled, startSettleMs)));
+        Task<bool> aborting = abortUnrecorded(*client, start, recorded);
+        if (co_await std::move(aborting))
+            write(m_database.multipartUploadDao().deleteStart(start.startId),
+                  u"the end of multipart upload start "_s + start.startId);
+    }
+}
+
+Task<bool> MultipartLedger::abortUnrecorded(S3Client& client, const MultipartUploadStart& start,
+                                            const QSet<QString>& recorded) {
+    QList<S3ListedUpload> listed;
+    try {
+        Task<QList<S3ListedUpload>> listing = client.listMultipartUploads(start.objectKey);
+        listed = co_await std::move(listing);
+    } catch (...) {
+        m_log.warning(u"multipart uploads of key=%1 could not be listed; the start is kept for "
+                      u"the next run \u2014 %2"_s.arg(start.objectKey,
+                                                      errorTextForm(std::current_exception())));
+        co_return false;
+    }
+    bool allGone = true;
+    for (const S3ListedUpload& upload : listed) {
+        const qint64 initiated = upload.initiated.toMSecsSinceEpoch();
+        if (upload.key != start.objectKey || recorded.contains(upload.uploadId) ||
+            m_active.contains(upload.uploadId) ||
+            std::abs(initiated - start.startedAt) > startWindowMs)
+            continue;
+        m_log.info(u"multipart upload begun by an earlier run without a record is aborted: "
+                   u"key=%1 uploadId=%2"_s.arg(upload.key, upload.uploadId));
+        Task<bool> aborting = abort(client, upload.key, upload.uploadId);
+        allGone = co_await std::move(aborting) && allGone;
+    }
+    co_return allGone;
 }
 
 std::optional<MultipartUpload> MultipartLedger::takeResumable(const UploadSource& source,
@@ -182,12 +251,40 @@ std::optional<MultipartUpload> MultipartLedger::takeResumable(const UploadSource
     return upload;
 }
 
-void MultipartLedger::started(const MultipartUpload& upload) {
+Task<QString> MultipartLedger::recordStart(UploadSource source, QString key) {
+    ++m_starting[key];
+    MultipartUploadStart start{.startId = QUuid::createUuid().toString(QUuid::WithoutBraces),
+                               .tabId = source.tabId,
+                               .filePath = source.path,
+                               .objectKey = key,
+                               .startedAt = QDateTime::currentMSecsSinceEpoch()};
+    const QString startId = start.startId;
+    Task<void> recording = logFailure(m_database.multipartUploadDao().addStart(std::move(start)),
+                                      m_log, u"the start of a multipart upload of key="_s + key);
+    co_await std::move(recording);
+    co_return startId;
+}
+
+void MultipartLedger::started(const MultipartUpload& upload, const QString& startId) {
     m_active.insert(upload.uploadId);
+    endStart(upload.objectKey);
     MultipartUpload record = upload;
     record.parts.clear();
-    write(m_database.multipartUploadDao().addUpload(std::move(record)),
+    write(m_database.multipartUploadDao().addUpload(std::move(record), startId),
           u"the start of multipart upload "_s + upload.uploadId);
+}
+
+void MultipartLedger::startFailed(const QString& startId, const QString& key, bool refused) {
+    endStart(key);
+    if (refused)
+        write(m_database.multipartUploadDao().deleteStart(startId),
+              u"the end of multipart upload start "_s + startId);
+}
+
+void MultipartLedger::endStart(const QString& key) {
+    const auto found = m_starting.find(key);
+    if (found != m_starting.end() && --*found <= 0)
+        m_starting.erase(found);
 }
 
 void MultipartLedger::resumed(const QString& uploadId) {

@@ -30,9 +30,18 @@ class WorkerPool;
 // other one is aborted in the bucket and forgotten, as are the uploads of closed tabs. An abort
 // that fails for want of an answer keeps its record, so that the next run tries again.
 //
-// Store writes are issued at once and never awaited by the upload: a failure to record costs
-// only the chance to continue after a crash, and is logged. Application-wide; the database must
-// outlive the uploads, as for every part of the upload pipeline. UI thread only.
+// A start is recorded before CreateMultipartUpload goes out and replaced by the upload once S3 has
+// given its id. A start still recorded at a later run was cut off in between: the bucket may hold
+// an upload that no record names. recoverTab lists the bucket's uploads of that key and aborts
+// the ones begun around the start that nothing recorded and this run has not made; keys are the
+// photo's file name, shared with whoever else uploads a photo of that name, hence the window. A
+// request sent just before the crash may reach the bucket after the next run has begun, so a
+// young start is listed only once it has settled.
+//
+// Apart from the start, store writes are issued at once and never awaited by the upload: a
+// failure to record costs only the chance to continue after a crash, and is logged.
+// Application-wide; the database must outlive the uploads, as for every part of the upload
+// pipeline. UI thread only.
 class MultipartLedger {
 public:
     using ClientFactory = std::function<std::unique_ptr<S3Client>()>;
@@ -47,8 +56,14 @@ public:
     // once. The caller continues it (or aborts it) and reports as for a new one.
     std::optional<MultipartUpload> takeResumable(const UploadSource& source, const QString& key);
 
-    // A new upload as soon as S3 has given its id; `parts` are ignored.
-    void started(const MultipartUpload& upload);
+    // Records that CreateMultipartUpload for `key` is about to go out; the upload waits for the
+    // record. The start's id, for started() or startFailed().
+    Task<QString> recordStart(UploadSource source, QString key);
+    // A new upload as soon as S3 has given its id; `parts` are ignored. Replaces its start.
+    void started(const MultipartUpload& upload, const QString& startId);
+    // CreateMultipartUpload failed. Only when S3 answered with a refusal is it known that no
+    // upload was made; otherwise the start stays recorded for the next run.
+    void startFailed(const QString& startId, const QString& key, bool refused);
     // A resumed upload is in flight again.
     void resumed(const QString& uploadId);
     void partDone(const QString& uploadId, int partNumber, const QString& etag);
@@ -61,8 +76,20 @@ public:
     // True when the bucket no longer holds it.
     Task<bool> abort(S3Client& client, QString key, QString uploadId);
 
+    // How far from a recorded start an unrecorded upload of its key may have begun to count as
+    // the one it made: clocks differ, and a refused CreateMultipartUpload is sent again.
+    static constexpr qint64 startWindowMs = 10 * 60 * 1000;
+    // How long a CreateMultipartUpload sent just before a crash may still take to reach the
+    // bucket: a start younger than this is listed only once it is this old.
+    static constexpr qint64 startSettleMs = 5000;
+
 private:
     Task<void> recover(QString tabId, Completer<void> done);
+    Task<void> recoverUploads(QString tabId, bool withClosedTabs);
+    Task<void> recoverStarts(QString tabId, bool withClosedTabs);
+    Task<bool> abortUnrecorded(S3Client& client, const MultipartUploadStart& start,
+                               const QSet<QString>& recorded);
+    void endStart(const QString& key);
     void forget(const QString& uploadId);
     void write(Task<void> writing, const QString& what);
 
@@ -74,6 +101,7 @@ private:
     bool m_closedTabsSwept = false;
     QHash<QString, MultipartUpload> m_resumable; // by tab id + '\n' + path
     QSet<QString> m_active;                      // upload ids in flight in this run
+    QHash<QString, int> m_starting;              // CreateMultipartUploads in flight, by key
 };
 
 } // namespace zorvek

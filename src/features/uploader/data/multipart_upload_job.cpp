@@ -44,7 +44,47 @@ bool isNoSuchUpload(const S3Error& error) {
     return error.code() == u"NoSuchUpload";
 }
 
+// Only S3's refusal of the request itself says that it made no upload.
+bool isRefusal(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const S3Error& error) {
+        const std::optional<int> status = error.httpStatus();
+        return error.kind() == S3Error::Kind::service && status && *status >= 400 && *status < 500;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
+
+Task<QString> MultipartUploadJob::create() {
+    const bool recorded = ledger && source;
+    QString startId;
+    if (recorded) {
+        Task<QString> recording = ledger->recordStart(*source, key);
+        startId = co_await std::move(recording);
+    }
+    QString uploadId;
+    try {
+        Task<QString> creating = client.createMultipartUpload(key);
+        uploadId = co_await std::move(creating);
+    } catch (...) {
+        if (recorded)
+            ledger->startFailed(startId, key, isRefusal(std::current_exception()));
+        throw;
+    }
+    if (recorded)
+        ledger->started(MultipartUpload{.uploadId = uploadId,
+                                        .tabId = source->tabId,
+                                        .filePath = source->path,
+                                        .objectKey = key,
+                                        .sourceSize = source->size,
+                                        .sourceModifiedAt = source->modifiedAt,
+                                        .startedAt = QDateTime::currentMSecsSinceEpoch()},
+                        startId);
+    co_return uploadId;
+}
 
 Task<void> MultipartUploadJob::run() {
     const qsizetype size = data->size();
@@ -116,16 +156,8 @@ Task<void> MultipartUploadJob::run() {
     }
 
     if (uploadId.isEmpty()) {
-        Task<QString> creating = client.createMultipartUpload(key);
+        Task<QString> creating = create();
         uploadId = co_await std::move(creating);
-        if (ledger && source)
-            ledger->started(MultipartUpload{.uploadId = uploadId,
-                                            .tabId = source->tabId,
-                                            .filePath = source->path,
-                                            .objectKey = key,
-                                            .sourceSize = source->size,
-                                            .sourceModifiedAt = source->modifiedAt,
-                                            .startedAt = QDateTime::currentMSecsSinceEpoch()});
     }
 
     std::exception_ptr failure;

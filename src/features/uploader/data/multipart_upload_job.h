@@ -27,9 +27,10 @@ class WorkerPool;
 // the upload goes on from its first missing part. An upload the bucket no longer knows is
 // started afresh; one with any difference is aborted, then started afresh.
 //
-// With a ledger every step is recorded as soon as S3 has acknowledged it. A failed part or
-// completion aborts the upload (best effort) and the first failure is what the caller sees; a
-// failed CreateMultipartUpload leaves nothing to abort.
+// With a ledger every step is recorded as soon as S3 has acknowledged it, and the start before
+// CreateMultipartUpload goes out. A failed part or completion aborts the upload (best effort) and
+// the first failure is what the caller sees; a failed CreateMultipartUpload leaves nothing to
+// abort in this run.
 struct MultipartUploadJob {
     S3Client& client;
     QString key;
@@ -43,6 +44,10 @@ struct MultipartUploadJob {
     std::optional<MultipartUpload> previous;
 
     Task<void> run();
+
+private:
+    // CreateMultipartUpload, recorded around; the new upload's id.
+    Task<QString> create();
 };
 
 } // namespace zorvek

@@ -3,6 +3,7 @@
 // failing a part while the bucket refuses the abort, which leaves the upload in the bucket and
 // its record in the store exactly as a kill between two parts does.
 #include "core/async/sync_wait.h"
+#include "core/async/worker_pool.h"
 #include "core/local/app_database.h"
 #include "core/local/multipart_upload_dao.h"
 #include "core/local/tab_dao.h"
@@ -12,6 +13,7 @@
 #include "core/platform/app_paths.h"
 #include "core/s3/s3_client.h"
 #include "core/s3/s3_error.h"
+#include "features/uploader/data/multipart_ledger.h"
 #include "features/uploader/data/s3_upload_service.h"
 #include "stack_s3_settings.h"
 #include "support/log_lines.h"
@@ -23,6 +25,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -117,6 +120,9 @@ protected:
 
     std::vector<MultipartUpload> recorded() {
         return syncWait(database->multipartUploadDao().getUploadsByTab(tabId), 30s);
+    }
+    std::vector<MultipartUploadStart> starts() {
+        return syncWait(database->multipartUploadDao().getStartsByTab(tabId), 30s);
     }
     QByteArray stored(const QString& name) {
         S3Client reader(test::stackClientConfig(*stack));
@@ -213,6 +219,89 @@ TEST_F(MultipartResumeStackTest, TheTabsOtherRecordedUploadsAreAbortedAtItsNextS
     EXPECT_TRUE(admin->operations(u"temp/prod/"_s + kept).contains(u"ListParts"_s));
     EXPECT_TRUE(admin->uploads(keyPrefix).empty());
     EXPECT_TRUE(recorded().empty());
+}
+
+// A kill after CreateMultipartUpload went out and before the store held the new upload's id: only
+// the start was recorded, and the request reaches the bucket while the next run is already
+// starting. That run finds the upload by its key and the start's time and aborts it; an upload of
+// the same name begun by someone else at another time stays.
+TEST_F(MultipartResumeStackTest, AnUploadWhoseIdWasNeverRecordedIsAbortedAtTheNextStart) {
+    const QString name = namePrefix + u"orphan.jpg"_s;
+    const QString key = u"temp/prod/"_s + name;
+    const UploadSource source = photo(name, randomBytes(6 * MiB, 4));
+    S3Client bucket(test::stackClientConfig(*stack));
+    {
+        WorkerPool io(u"crashed-run"_s, 1);
+        MultipartLedger crashedRun(
+            *database,
+            [this] { return std::make_unique<S3Client>(test::stackClientConfig(*stack)); }, io,
+            Log(u"S3UploadService"_s));
+        syncWait(crashedRun.recordStart(source, key), 30s);
+    }
+    // Someone else's upload of a photo of the same name, from long before that start.
+    const QString stranger = namePrefix + u"stranger.jpg"_s;
+    const QString strangerKey = u"temp/prod/"_s + stranger;
+    const QString strangersUpload = syncWait(bucket.createMultipartUpload(strangerKey), 30s);
+    syncWait(database->multipartUploadDao().addStart(MultipartUploadStart{
+                 .startId = u"old-start"_s,
+                 .tabId = tabId,
+                 .filePath = folder.filePath(stranger),
+                 .objectKey = strangerKey,
+                 .startedAt = QDateTime::currentMSecsSinceEpoch() - 3 * 3'600'000}),
+             30s);
+    ASSERT_EQ(starts().size(), 2u);
+    admin->addFault({{"kind", "delay"},
+                     {"delayMs", 1000},
+                     {"operation", "CreateMultipartUpload"},
+                     {"key", key.toStdString()}});
+    Task<QString> late = bucket.createMultipartUpload(key);
+
+    restart();
+    syncWait(service->recoverTab(tabId), 60s);
+    const QString orphan = syncWait(std::move(late), 30s);
+    EXPECT_TRUE(admin->uploads(key).empty());
+    EXPECT_TRUE(starts().empty());
+    ASSERT_EQ(admin->uploads(strangerKey).size(), 1u);
+    EXPECT_EQ(admin->uploads(strangerKey).front()["uploadId"], strangersUpload.toStdString());
+    EXPECT_EQ(log.count(u"multipart upload begun by an earlier run without a record is aborted: "
+                        u"key=%1 uploadId=%2"_s.arg(key, orphan)),
+              1);
+    syncWait(bucket.abortMultipartUpload(strangerKey, strangersUpload), 30s);
+}
+
+// A CreateMultipartUpload that S3 refused made nothing: its start goes. One that got no answer may
+// have made an upload: its start stays for the next run, which finds nothing to abort and forgets
+// it.
+TEST_F(MultipartResumeStackTest, AStartStaysRecordedOnlyWhileItMayHaveMadeAnUpload) {
+    const QString name = namePrefix + u"refused.jpg"_s;
+    const QByteArray bytes = randomBytes(6 * MiB, 5);
+    const UploadSource source = photo(name, bytes);
+    restart(1);
+    admin->addFault({{"kind", "error"},
+                     {"operation", "CreateMultipartUpload"},
+                     {"status", 403},
+                     {"code", "AccessDenied"},
+                     {"keyPrefix", keyPrefix.toStdString()}});
+    EXPECT_THROW(upload(bytes, name, source), S3Error);
+    admin->clearFaults(keyPrefix);
+    const auto settle = [this](std::size_t expected) {
+        for (int i = 0; i < 100 && starts().size() != expected; ++i)
+            QTest::qWait(20);
+        return starts().size();
+    };
+    EXPECT_EQ(settle(0), 0u);
+
+    admin->addFault({{"kind", "drop"},
+                     {"operation", "CreateMultipartUpload"},
+                     {"keyPrefix", keyPrefix.toStdString()}});
+    EXPECT_THROW(upload(bytes, name, source), S3Error);
+    admin->clearFaults(keyPrefix);
+    EXPECT_EQ(settle(1), 1u);
+
+    restart();
+    syncWait(service->recoverTab(tabId), 60s);
+    EXPECT_EQ(settle(0), 0u);
+    EXPECT_TRUE(admin->uploads(keyPrefix).empty());
 }
 
 } // namespace

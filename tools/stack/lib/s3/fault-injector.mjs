@@ -15,6 +15,7 @@ export const OPERATIONS = [
   'CompleteMultipartUpload',
   'AbortMultipartUpload',
   'ListParts',
+  'ListMultipartUploads',
   'GetObject',
   'HeadObject',
   'DeleteObject',

@@ -83,6 +83,67 @@ export function listPartsXml(bucket, upload, { maxParts, marker }) {
   );
 }
 
+const DEFAULT_MAX_UPLOADS = 1000;
+
+// The page a ListMultipartUploads asks for: prefix, key-marker and upload-id-marker (the uploads
+// after that one of the marker's key), max-uploads (1 to 1000, default 1000).
+export function parseListUploadsQuery(query) {
+  const text = query['max-uploads'];
+  let maxUploads = DEFAULT_MAX_UPLOADS;
+  if (text !== undefined) {
+    maxUploads = /^\d{1,9}$/.test(text) ? Number(text) : NaN;
+    if (!(maxUploads >= 1)) {
+      throw new S3Error('InvalidArgument', 'Provided max-uploads not an integer or within integer range', {
+        details: { ArgumentName: 'max-uploads', ArgumentValue: text },
+      });
+    }
+  }
+  return {
+    prefix: query.prefix ?? '',
+    keyMarker: query['key-marker'] ?? '',
+    uploadIdMarker: query['upload-id-marker'] ?? '',
+    maxUploads: Math.min(maxUploads, DEFAULT_MAX_UPLOADS),
+  };
+}
+
+// The ListMultipartUploadsResult of one page of the bucket's unfinished uploads, as S3 orders
+// them: by key, and the uploads of one key in the order they were begun.
+export function listUploadsXml(bucket, uploads, { prefix, keyMarker, uploadIdMarker, maxUploads }) {
+  const ordered = uploads
+    .filter((upload) => upload.key.startsWith(prefix))
+    .sort((a, b) => (a.key < b.key ? -1 : a.key > b.key ? 1 : a.initiated - b.initiated || (a.uploadId < b.uploadId ? -1 : 1)));
+  let start = ordered.findIndex((upload) => upload.key > keyMarker);
+  if (start < 0) start = ordered.length;
+  if (uploadIdMarker !== '') {
+    const marked = ordered.findIndex((upload) => upload.key === keyMarker && upload.uploadId === uploadIdMarker);
+    if (marked >= 0) start = marked + 1;
+  }
+  const page = ordered.slice(start, start + maxUploads);
+  const truncated = start + page.length < ordered.length;
+  const last = page[page.length - 1];
+  const element = (name, value) => `<${name}>${escapeXml(String(value))}</${name}>`;
+  const entries = page.map(
+    (upload) =>
+      `<Upload>${element('Key', upload.key)}${element('UploadId', upload.uploadId)}` +
+      `<Initiator><ID>local</ID><DisplayName>local</DisplayName></Initiator>` +
+      `<Owner><ID>local</ID><DisplayName>local</DisplayName></Owner>` +
+      `${element('StorageClass', 'STANDARD')}${element('Initiated', upload.initiated.toISOString())}</Upload>`,
+  );
+  return (
+    '<?xml version="1.0" encoding="UTF-8"?>\n<ListMultipartUploadsResult xmlns="http://s3.amazonaws.com/doc/2006-03-01/">' +
+    element('Bucket', bucket) +
+    element('KeyMarker', keyMarker) +
+    element('UploadIdMarker', uploadIdMarker) +
+    element('NextKeyMarker', last ? last.key : '') +
+    element('NextUploadIdMarker', last ? last.uploadId : '') +
+    element('Prefix', prefix) +
+    element('MaxUploads', maxUploads) +
+    element('IsTruncated', truncated) +
+    entries.join('') +
+    '</ListMultipartUploadsResult>'
+  );
+}
+
 const xmlParser = new XMLParser({ ignoreAttributes: true, parseTagValue: false, trimValues: true });
 
 // The (part number, ETag) list of a CompleteMultipartUpload body, in the order given.
@@ -114,14 +175,17 @@ export class MultipartUploads {
     return path.join(this.dataDirectory, bucket, UPLOADS_FOLDER);
   }
 
-  // { uploadId, key, parts: Map(partNumber -> { size, etag }) } or NoSuchUpload. An upload
+  // { uploadId, key, initiated, parts: Map(partNumber -> { size, etag }) } or NoSuchUpload. An upload
   // whose key differs from the request's is not found either, as in S3.
   async get(bucket, uploadId, key) {
     if (!UPLOAD_ID.test(uploadId ?? '')) throw noSuchUpload(uploadId ?? '');
     const directory = path.join(this.uploadsDirectory(bucket), uploadId);
     let storedKey;
+    let initiated;
     try {
       storedKey = await fs.readFile(path.join(directory, 'key'), 'utf8');
+      // s3rver writes the key once, when the upload begins.
+      initiated = (await fs.stat(path.join(directory, 'key'))).mtime;
     } catch {
       throw noSuchUpload(uploadId);
     }
@@ -139,7 +203,7 @@ export class MultipartUploads {
         // A part still being written has no checksum yet; it does not count until it has one.
       }
     }
-    return { uploadId, key: storedKey, parts };
+    return { uploadId, key: storedKey, initiated, parts };
   }
 
   async list(bucket) {

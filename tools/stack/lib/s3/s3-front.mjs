@@ -1,6 +1,6 @@
 // The S3 endpoint of the local stack: an HTTP front that checks every request's SigV4 signature,
 // answers the multipart calls s3rver gets wrong or lacks (Abort, part checks at Complete,
-// ListParts) the way S3 does,
+// ListParts, ListMultipartUploads) the way S3 does,
 // injects faults on request, and forwards everything else to s3rver on its internal port.
 //
 // Its admin interface lives under /_admin (no bucket can be named so): GET /_admin/health is
@@ -12,7 +12,15 @@ import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { FaultInjector, FaultRuleError, OPERATIONS } from './fault-injector.mjs';
-import { MultipartUploads, listPartsXml, parseCompleteBody, parseListPartsQuery, parsePartNumber } from './multipart-uploads.mjs';
+import {
+  MultipartUploads,
+  listPartsXml,
+  listUploadsXml,
+  parseCompleteBody,
+  parseListPartsQuery,
+  parseListUploadsQuery,
+  parsePartNumber,
+} from './multipart-uploads.mjs';
 import { RequestJournal } from './request-journal.mjs';
 import { S3Error } from './s3-error.mjs';
 import { SigV4Verifier } from './sigv4-verifier.mjs';
@@ -65,6 +73,8 @@ export function describeRequest(method, rawPath, query) {
     else if (method === 'DELETE' && plain) operation = 'DeleteObject';
     else if (method === 'GET' && plain) operation = 'GetObject';
     else if (method === 'HEAD' && plain) operation = 'HeadObject';
+  } else if (bucket && method === 'GET' && has('uploads')) {
+    operation = 'ListMultipartUploads';
   } else if (bucket && method === 'GET' && plain) {
     operation = 'ListObjects';
   }
@@ -233,6 +243,14 @@ export class S3Front {
           const page = parseListPartsQuery(parseRawQuery(rawQuery));
           const upload = await this.withUploadLock(uploadId, () => this.uploads.get(bucket, uploadId, key));
           const xml = listPartsXml(bucket, upload, page);
+          res.writeHead(200, { 'Content-Type': 'application/xml', 'Content-Length': Buffer.byteLength(xml), 'x-amz-request-id': requestId });
+          res.end(xml);
+          entry.status = 200;
+          break;
+        }
+        case 'ListMultipartUploads': {
+          const page = parseListUploadsQuery(parseRawQuery(rawQuery));
+          const xml = listUploadsXml(bucket, await this.uploads.list(bucket), page);
           res.writeHead(200, { 'Content-Type': 'application/xml', 'Content-Length': Buffer.byteLength(xml), 'x-amz-request-id': requestId });
           res.end(xml);
           entry.status = 200;
