@@ -171,9 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkListedParts(page);
 
     s3::ListMultipartUploadsPage uploads;
-    if (fuzz::returnsOrRaises<s3::UnexpectedAnswer>(
-            "parseListMultipartUploadsResult",
-            [&] { uploads = s3::parseListMultipartUploadsResult(xml); }))
+    if (fuzz::returnsOrRaises<s3::UnexpectedAnswer>("parseListMultipartUploadsResult", [&] {
+            uploads = s3::parseListMultipartUploadsResult(xml);
+        }))
         checkListedUploads(uploads);
 
     // A header's value as UploadPart keeps it: Latin-1, without line breaks or NUL, trimmed.
