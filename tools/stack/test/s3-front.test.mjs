@@ -1,7 +1,7 @@
 // The running stack's S3 endpoint: its signature check, and the multipart calls it answers the
 // way S3 does.
 import assert from 'node:assert/strict';
-import { randomBytes } from 'node:crypto';
+import { createHash, randomBytes } from 'node:crypto';
 import { describe, test } from 'node:test';
 
 import {
@@ -158,8 +158,8 @@ describe('signature check', () => {
 describe('multipart uploads', () => {
   const prefix = uniquePrefix('multipart');
 
-  async function startUpload(key, partBodies) {
-    const { UploadId } = await s3.send(new CreateMultipartUploadCommand({ Bucket: stack.bucket, Key: key }));
+  async function startUpload(key, partBodies, options = {}) {
+    const { UploadId } = await s3.send(new CreateMultipartUploadCommand({ Bucket: stack.bucket, Key: key, ...options }));
     const etags = [];
     for (const [index, body] of partBodies.entries()) {
       const answer = await s3.send(new UploadPartCommand({ Bucket: stack.bucket, Key: key, UploadId, PartNumber: index + 1, Body: body }));
@@ -171,12 +171,18 @@ describe('multipart uploads', () => {
   const complete = (key, uploadId, parts) =>
     s3.send(new CompleteMultipartUploadCommand({ Bucket: stack.bucket, Key: key, UploadId: uploadId, MultipartUpload: { Parts: parts } }));
 
-  test('5 MiB and one byte more complete into one object', async () => {
+  test('5 MiB and one byte more complete into one object with an ETag of its parts', async () => {
     const key = `${prefix}big.jpg`;
     const parts = [randomBytes(5 * MIB), randomBytes(1)];
-    const { uploadId, etags } = await startUpload(key, parts);
-    await complete(key, uploadId, etags.map((ETag, i) => ({ ETag, PartNumber: i + 1 })));
+    const { uploadId, etags } = await startUpload(key, parts, { ContentType: 'image/jpeg' });
+    const answer = await complete(key, uploadId, etags.map((ETag, i) => ({ ETag, PartNumber: i + 1 })));
     assert.deepEqual(await objectBytes(key), Buffer.concat(parts));
+    const md5s = Buffer.concat(parts.map((part) => createHash('md5').update(part).digest()));
+    const etag = `"${createHash('md5').update(md5s).digest('hex')}-2"`;
+    assert.equal(answer.ETag, etag);
+    assert.equal(answer.Key, key);
+    const head = await s3.send(new HeadObjectCommand({ Bucket: stack.bucket, Key: key }));
+    assert.deepEqual([head.ETag, head.ContentType, head.ContentLength], [etag, 'image/jpeg', 5 * MIB + 1]);
     assert.equal(await uploadedParts(uploadId), undefined, 'a completed upload is no longer listed');
   });
 

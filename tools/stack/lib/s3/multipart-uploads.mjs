@@ -4,13 +4,25 @@
 // "metadata" and one file per part ("<n>" and "<n>.md5"). It does not check an upload id on
 // UploadPart (it creates the folder), answers AbortMultipartUpload with 405, and crashes on a
 // Complete that names a part it does not have; so the front validates here and forwards only
-// requests that s3rver handles correctly.
+// requests that s3rver handles correctly. It completes uploads itself: s3rver would hash every
+// byte of the object again and answer the whole object's MD5 as its ETag, where S3 answers the
+// MD5 of the parts' MD5s.
+import { createHash } from 'node:crypto';
 import { promises as fs } from 'node:fs';
+import { createRequire } from 'node:module';
 import path from 'node:path';
 
 import { XMLParser } from 'fast-xml-parser';
 
 import { escapeXml, S3Error } from './s3-error.mjs';
+
+// s3rver's own layout of a stored object and its rule for which metadata an object keeps, so
+// that an object completed here reads back through s3rver like one it stored.
+const require = createRequire(import.meta.url);
+const FilesystemStore = require('s3rver/lib/stores/filesystem');
+const S3Object = require('s3rver/lib/models/object');
+
+const COPY_BUFFER_BYTES = 1024 * 1024;
 
 export const MIN_PART_SIZE = 5 * 1024 * 1024;
 const MAX_PART_NUMBER = 10000;
@@ -166,9 +178,45 @@ export function parseCompleteBody(body) {
   });
 }
 
+// S3's ETag of an object made by a multipart upload: the MD5 of its parts' binary MD5s, a dash
+// and the number of parts.
+export function multipartETag(partMd5s) {
+  const hash = createHash('md5');
+  for (const md5 of partMd5s) hash.update(Buffer.from(md5, 'hex'));
+  return `${hash.digest('hex')}-${partMd5s.length}`;
+}
+
+// The CompleteMultipartUploadResult S3 answers.
+export function completeResultXml(location, bucket, key, etag) {
+  const element = (name, value) => `<${name}>${escapeXml(String(value))}</${name}>`;
+  return (
+    '<?xml version="1.0" encoding="UTF-8"?>\n<CompleteMultipartUploadResult xmlns="http://s3.amazonaws.com/doc/2006-03-01/">' +
+    element('Location', location) +
+    element('Bucket', bucket) +
+    element('Key', key) +
+    element('ETag', `"${etag}"`) +
+    '</CompleteMultipartUploadResult>'
+  );
+}
+
+// Appends the file at source to the open handle target through one reused buffer.
+async function appendFile(target, source, buffer) {
+  const input = await fs.open(source, 'r');
+  try {
+    for (;;) {
+      const { bytesRead } = await input.read(buffer, 0, buffer.length, null);
+      if (bytesRead === 0) return;
+      await target.write(buffer, 0, bytesRead);
+    }
+  } finally {
+    await input.close();
+  }
+}
+
 export class MultipartUploads {
   constructor(dataDirectory) {
     this.dataDirectory = dataDirectory;
+    this.store = new FilesystemStore(dataDirectory);
   }
 
   uploadsDirectory(bucket) {
@@ -227,6 +275,29 @@ export class MultipartUploads {
   async abort(bucket, uploadId, key) {
     await this.get(bucket, uploadId, key);
     await fs.rm(path.join(this.uploadsDirectory(bucket), uploadId), { recursive: true, force: true });
+  }
+
+  // Joins the requested parts (already checked) into the upload's object, stores it with the
+  // metadata given when the upload began and removes the upload. Resolves with the object's
+  // ETag. The object is assembled inside the upload's folder and moved into place whole.
+  async complete(bucket, upload, requested) {
+    const directory = path.join(this.uploadsDirectory(bucket), upload.uploadId);
+    const metadata = JSON.parse(await fs.readFile(path.join(directory, 'metadata'), 'utf8'));
+    const assembled = path.join(directory, 'assembled');
+    const target = await fs.open(assembled, 'w');
+    try {
+      const buffer = Buffer.allocUnsafe(COPY_BUFFER_BYTES);
+      for (const { partNumber } of requested) await appendFile(target, path.join(directory, String(partNumber)), buffer);
+    } finally {
+      await target.close();
+    }
+    const objectPath = this.store.getResourcePath(bucket, upload.key, 'object');
+    await fs.mkdir(path.dirname(objectPath), { recursive: true });
+    await fs.rename(assembled, objectPath);
+    const etag = multipartETag(requested.map(({ etag: md5 }) => md5));
+    await this.store.putMetadata(bucket, upload.key, new S3Object(bucket, upload.key, null, metadata).metadata, etag);
+    await fs.rm(directory, { recursive: true, force: true });
+    return etag;
   }
 
   // Throws the error S3 answers for a Complete whose part list does not fit the upload:

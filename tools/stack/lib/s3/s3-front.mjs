@@ -1,6 +1,6 @@
 // The S3 endpoint of the local stack: an HTTP front that checks every request's SigV4 signature,
-// answers the multipart calls s3rver gets wrong or lacks (Abort, part checks at Complete,
-// ListParts, ListMultipartUploads) the way S3 does,
+// answers the multipart calls s3rver gets wrong or lacks (Abort, Complete, ListParts,
+// ListMultipartUploads) the way S3 does,
 // injects faults on request, and forwards everything else to s3rver on its internal port.
 //
 // Its admin interface lives under /_admin (no bucket can be named so): GET /_admin/health is
@@ -14,6 +14,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { FaultInjector, FaultRuleError, OPERATIONS } from './fault-injector.mjs';
 import {
   MultipartUploads,
+  completeResultXml,
   listPartsXml,
   listUploadsXml,
   parseCompleteBody,
@@ -232,13 +233,19 @@ export class S3Front {
             return this.forward(req, res, body);
           });
           break;
-        case 'CompleteMultipartUpload':
-          entry.status = await this.withUploadLock(uploadId, async () => {
+        case 'CompleteMultipartUpload': {
+          const etag = await this.withUploadLock(uploadId, async () => {
             const upload = await this.uploads.get(bucket, uploadId, key);
-            MultipartUploads.checkCompletion(upload, parseCompleteBody(body));
-            return this.forward(req, res, body);
+            const requested = parseCompleteBody(body);
+            MultipartUploads.checkCompletion(upload, requested);
+            return this.uploads.complete(bucket, upload, requested);
           });
+          const xml = completeResultXml(`http://${req.headers.host}${rawPath}`, bucket, key, etag);
+          res.writeHead(200, { 'Content-Type': 'application/xml', 'Content-Length': Buffer.byteLength(xml), 'x-amz-request-id': requestId });
+          res.end(xml);
+          entry.status = 200;
           break;
+        }
         case 'ListParts': {
           const page = parseListPartsQuery(parseRawQuery(rawQuery));
           const upload = await this.withUploadLock(uploadId, () => this.uploads.get(bucket, uploadId, key));
