@@ -11,6 +11,7 @@ import {
   GetObjectCommand,
   HeadObjectCommand,
   ListMultipartUploadsCommand,
+  ListObjectsV2Command,
   ListPartsCommand,
   PutObjectCommand,
   UploadPartCommand,
@@ -55,11 +56,21 @@ async function uploadedParts(uploadId) {
 describe('signature check', () => {
   const prefix = uniquePrefix('signature');
 
-  test('the AWS SDK stores and reads back an object whose key needs escaping', async () => {
+  test('the AWS SDK stores, lists and reads back an object whose key needs escaping', async () => {
     const key = `${prefix}Ảnh cưới (1) #2+x.jpg`;
     const body = randomBytes(70000);
-    await s3.send(new PutObjectCommand({ Bucket: stack.bucket, Key: key, Body: body }));
+    const put = await s3.send(
+      new PutObjectCommand({ Bucket: stack.bucket, Key: key, Body: body, ContentType: 'image/jpeg', Metadata: { shot: 'a1' } }),
+    );
+    assert.equal(put.ETag, `"${createHash('md5').update(body).digest('hex')}"`);
     assert.deepEqual(await objectBytes(key), body);
+    const head = await s3.send(new HeadObjectCommand({ Bucket: stack.bucket, Key: key }));
+    assert.deepEqual([head.ETag, head.ContentType, head.Metadata], [put.ETag, 'image/jpeg', { shot: 'a1' }]);
+    const listed = await s3.send(new ListObjectsV2Command({ Bucket: stack.bucket, Prefix: prefix }));
+    assert.deepEqual(
+      listed.Contents.map(({ Key, Size }) => [Key, Size]),
+      [[key, body.length]],
+    );
   });
 
   test('a wrong secret is refused with SignatureDoesNotMatch and stores nothing', async () => {

@@ -4,23 +4,17 @@
 // "metadata" and one file per part ("<n>" and "<n>.md5"). It does not check an upload id on
 // UploadPart (it creates the folder), answers AbortMultipartUpload with 405, and crashes on a
 // Complete that names a part it does not have; so the front validates here and forwards only
-// requests that s3rver handles correctly. It completes uploads itself: s3rver would hash every
-// byte of the object again and answer the whole object's MD5 as its ETag, where S3 answers the
-// MD5 of the parts' MD5s.
+// requests that s3rver handles correctly. Parts are stored and uploads completed here: s3rver
+// would hash every byte of the object again at completion and answer the whole object's MD5 as
+// its ETag, where S3 answers the MD5 of the parts' MD5s.
 import { createHash } from 'node:crypto';
 import { promises as fs } from 'node:fs';
-import { createRequire } from 'node:module';
 import path from 'node:path';
 
 import { XMLParser } from 'fast-xml-parser';
 
+import { md5Hex } from './object-files.mjs';
 import { escapeXml, S3Error } from './s3-error.mjs';
-
-// s3rver's own layout of a stored object and its rule for which metadata an object keeps, so
-// that an object completed here reads back through s3rver like one it stored.
-const require = createRequire(import.meta.url);
-const FilesystemStore = require('s3rver/lib/stores/filesystem');
-const S3Object = require('s3rver/lib/models/object');
 
 const COPY_BUFFER_BYTES = 1024 * 1024;
 
@@ -214,9 +208,10 @@ async function appendFile(target, source, buffer) {
 }
 
 export class MultipartUploads {
-  constructor(dataDirectory) {
+  // objects: the ObjectFiles of the same data directory.
+  constructor(dataDirectory, objects) {
     this.dataDirectory = dataDirectory;
-    this.store = new FilesystemStore(dataDirectory);
+    this.objects = objects;
   }
 
   uploadsDirectory(bucket) {
@@ -291,12 +286,19 @@ export class MultipartUploads {
     } finally {
       await target.close();
     }
-    const objectPath = this.store.getResourcePath(bucket, upload.key, 'object');
-    await fs.mkdir(path.dirname(objectPath), { recursive: true });
-    await fs.rename(assembled, objectPath);
     const etag = multipartETag(requested.map(({ etag: md5 }) => md5));
-    await this.store.putMetadata(bucket, upload.key, new S3Object(bucket, upload.key, null, metadata).metadata, etag);
+    await this.objects.place(bucket, upload.key, assembled, metadata, etag);
     await fs.rm(directory, { recursive: true, force: true });
+    return etag;
+  }
+
+  // Stores a part of an existing upload the way s3rver does: its bytes, then its MD5, which
+  // makes it count (see get). Resolves with the part's ETag.
+  async putPart(bucket, uploadId, partNumber, body) {
+    const file = path.join(this.uploadsDirectory(bucket), uploadId, String(partNumber));
+    const etag = md5Hex(body);
+    await fs.writeFile(file, body);
+    await fs.writeFile(`${file}.md5`, etag);
     return etag;
   }
 

@@ -1,7 +1,8 @@
 // The S3 endpoint of the local stack: an HTTP front that checks every request's SigV4 signature,
 // answers the multipart calls s3rver gets wrong or lacks (Abort, Complete, ListParts,
-// ListMultipartUploads) the way S3 does,
-// injects faults on request, and forwards everything else to s3rver on its internal port.
+// ListMultipartUploads) the way S3 does, stores the bodies of PutObject and UploadPart itself in
+// s3rver's layout, injects faults on request, and forwards everything else to s3rver on its
+// internal port.
 //
 // Its admin interface lives under /_admin (no bucket can be named so): GET /_admin/health is
 // open; every other route needs the header X-Admin-Token.
@@ -22,6 +23,7 @@ import {
   parseListUploadsQuery,
   parsePartNumber,
 } from './multipart-uploads.mjs';
+import { ObjectFiles } from './object-files.mjs';
 import { RequestJournal } from './request-journal.mjs';
 import { S3Error } from './s3-error.mjs';
 import { SigV4Verifier } from './sigv4-verifier.mjs';
@@ -140,7 +142,8 @@ export class S3Front {
     if (!options.adminToken) throw new Error('The S3 front needs an admin token');
     this.options = options;
     this.verifier = new SigV4Verifier({ credentials: options.credentials, region: options.region });
-    this.uploads = new MultipartUploads(options.dataDirectory);
+    this.objects = new ObjectFiles(options.dataDirectory);
+    this.uploads = new MultipartUploads(options.dataDirectory, this.objects);
     this.faults = new FaultInjector();
     this.journal = new RequestJournal();
     this.uploadLocks = new Map();
@@ -225,15 +228,33 @@ export class S3Front {
       }
 
       const { bucket, key, uploadId } = target;
+      const stored = (etag) => {
+        res.writeHead(200, { ETag: `"${etag}"`, 'Content-Length': 0, 'x-amz-request-id': requestId });
+        res.end();
+        return 200;
+      };
       switch (target.operation) {
-        case 'UploadPart':
-          parsePartNumber(new URLSearchParams(rawQuery).get('partNumber'));
-          entry.status = await this.withUploadLock(uploadId, async () => {
-            await this.uploads.get(bucket, uploadId, key);
-            return this.forward(req, res, body);
-          });
+        case 'PutObject':
+          if (this.objects.canPut(bucket, key, req.headers, this.options.bucket)) {
+            entry.status = stored(await this.objects.put(bucket, key, req.headers, body));
+          } else {
+            entry.status = await this.forward(req, res, body);
+          }
           break;
+        case 'UploadPart': {
+          const partNumber = parsePartNumber(new URLSearchParams(rawQuery).get('partNumber'));
+          const etag = await this.withUploadLock(uploadId, async () => {
+            await this.uploads.get(bucket, uploadId, key);
+            return this.uploads.putPart(bucket, uploadId, partNumber, body);
+          });
+          entry.status = stored(etag);
+          break;
+        }
         case 'CompleteMultipartUpload': {
+          if (this.objects.objectPath(bucket, key) === undefined) {
+            entry.status = await this.forward(req, res, body);
+            break;
+          }
           const etag = await this.withUploadLock(uploadId, async () => {
             const upload = await this.uploads.get(bucket, uploadId, key);
             const requested = parseCompleteBody(body);
