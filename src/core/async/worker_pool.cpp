@@ -20,8 +20,9 @@ struct WorkerPool::Worker {
     }
 };
 
-WorkerPool::WorkerPool(QString name, int workerCount)
-    : m_name(std::move(name)) {
+WorkerPool::WorkerPool(QString name, int workerCount, Backlog backlog)
+    : m_name(std::move(name))
+    , m_backlog(backlog) {
     if (workerCount < 1)
         throw std::invalid_argument("A WorkerPool needs at least one worker");
     m_workers.reserve(static_cast<std::size_t>(workerCount));
@@ -34,8 +35,21 @@ WorkerPool::WorkerPool(QString name, int workerCount)
 }
 
 WorkerPool::~WorkerPool() {
-    // A thread's event loop still delivers the calls queued before quit(), so without this the
-    // destructor would sit through the whole backlog. Removed jobs never run; their tickets tell
+    if (m_backlog == Backlog::finish) {
+        // The stop is queued behind the backlog, so every job queued before it runs; the threads
+        // are joined here, before ~Worker's own quit() could cut the backlog short.
+        for (const auto& worker : m_workers) {
+            QThread* thread = &worker->thread;
+            QMetaObject::invokeMethod(
+                worker->context.get(), [thread] { thread->quit(); }, Qt::QueuedConnection);
+        }
+        for (const auto& worker : m_workers)
+            worker->thread.wait();
+        m_workers.clear();
+        return;
+    }
+    // A thread's event loop may still deliver calls queued before quit(), so without this the
+    // destructor could sit through the whole backlog. Removed jobs never run; their tickets tell
     // the awaiters so. A job a worker has already taken off its queue is not affected.
     for (const auto& worker : m_workers)
         QCoreApplication::removePostedEvents(worker->context.get());

@@ -22,14 +22,22 @@ namespace zorvek {
 //   (one worker runs its jobs in the order they were given).
 // - A job owns its inputs and returns its result by value; the awaiting coroutine resumes on the
 //   UI thread with the result or with the job's exception (see runOn).
-// - Destroying the pool drops the jobs that have not started (their awaiters resume with a
-//   std::runtime_error), waits for the running ones to finish (their awaiters get the results as
-//   usual), then stops and joins the threads. Results never point back into the pool, so a
-//   result that arrives after the pool is gone is still delivered safely. Destroy a pool before
-//   the application object, on the UI thread.
+// - Destroying the pool waits for the running jobs to finish (their awaiters get the results as
+//   usual) and, by its Backlog, drops the jobs that have not started (their awaiters resume with
+//   a std::runtime_error) or runs them first; then it stops and joins the threads. Results never
+//   point back into the pool, so a result that arrives after the pool is gone is still
+//   delivered safely. Destroy a pool before the application object, on the UI thread.
 class WorkerPool {
 public:
-    WorkerPool(QString name, int workerCount);
+    // What destruction does with the jobs that have not started.
+    enum class Backlog {
+        drop,
+        // Each worker runs the jobs queued before the destruction, in order: for short jobs whose
+        // effect must not be lost at exit, such as the store's writes.
+        finish,
+    };
+
+    WorkerPool(QString name, int workerCount, Backlog backlog = Backlog::drop);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -54,6 +62,7 @@ private:
     QObject* worker(int index);
 
     QString m_name;
+    Backlog m_backlog;
     std::vector<std::unique_ptr<Worker>> m_workers;
     int m_next = 0;
 };

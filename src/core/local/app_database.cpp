@@ -33,7 +33,9 @@ Dao& createOnFirstUse(std::unique_ptr<Dao>& dao, AppDatabase& database) {
 AppDatabase::AppDatabase(const AppPaths& paths)
     : m_filePath(databaseFile(paths))
     , m_session(std::make_shared<DatabaseSession>(m_filePath, paths.temp))
-    , m_pool(QStringLiteral("database"), 1) {}
+    // A write issued just before the program ends (an upload's outcome, a dropped photo) is
+    // still made: a lost one would send the photo again at the next start.
+    , m_pool(QStringLiteral("database"), 1, WorkerPool::Backlog::finish) {}
 
 AppDatabase::~AppDatabase() = default;
 

@@ -41,8 +41,8 @@ class MultipartUploadDao;
 //   documents directory".
 // - Failures arrive as DatabaseError (SQLite's message and codes) or InvalidDataError (a write
 //   record refused before any SQL ran).
-// - Create, use and destroy it on the UI thread. Destroying it drops operations that have not
-//   started (they fail) and waits for the running one.
+// - Create, use and destroy it on the UI thread. Destroying it runs every operation issued
+//   before, in order, and waits for them: a write issued as the program ends is still made.
 // - g++ 12 destroys the members of a brace-initialised argument twice when the call stands inside
 //   co_await. Build a write record in a named variable (or a function) first:
 //       TabsCompanion tab{.tabId = id, .accountId = account, .createdAt = now};

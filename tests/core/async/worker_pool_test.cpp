@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <semaphore>
 #include <stdexcept>
 #include <string>
@@ -100,6 +101,26 @@ TEST(WorkerPool, DestroyedWithJobsInFlightDeliversOrDropsEachJobSafely) {
             EXPECT_NE(std::string(e.what()).find("dropped before it ran"), std::string::npos);
         }
     }
+}
+
+TEST(WorkerPool, DestroyedWithABacklogToFinishRunsEveryQueuedJobInOrder) {
+    auto pool =
+        std::make_unique<WorkerPool>(QStringLiteral("drain"), 2, WorkerPool::Backlog::finish);
+    auto order = std::make_shared<std::vector<int>>();
+    std::vector<Task<int>> jobs;
+    for (int i = 0; i < 20; ++i)
+        jobs.push_back(pool->run(0, [i, order] {
+            std::this_thread::sleep_for(2ms);
+            order->push_back(i);
+            return i;
+        }));
+    pool.reset();
+
+    std::vector<int> expected(20);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(*order, expected) << "every job ran before the pool was gone, in order";
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(syncWait(std::move(jobs[static_cast<std::size_t>(i)]), 10s), i);
 }
 
 } // namespace

@@ -75,23 +75,18 @@ TEST_F(AppDatabaseTest, CloseFinishesWhatWasIssuedThenRefusesFurtherOperations) 
     }
 }
 
-TEST_F(AppDatabaseTest, DestroyedWithOperationsQueuedReportsEachAsWrittenOrFailed) {
+// An upload's outcome is written just as the command line ends: the write must not be lost, or
+// the next start sends the photo again.
+TEST_F(AppDatabaseTest, DestroyedWithWritesQueuedMakesEveryOneOfThem) {
     await(db().tabDao().getTabById(QStringLiteral("open the file")));
     std::vector<Task<void>> inserts;
     for (int i = 0; i < 500; ++i)
         inserts.push_back(db().tabDao().insertTab(newTab(i)));
     drop();
 
-    int written = 0;
-    for (Task<void>& insert : inserts) {
-        try {
-            await(std::move(insert));
-            ++written;
-        } catch (const std::runtime_error&) {
-            // Dropped before it ran.
-        }
-    }
-    EXPECT_EQ(count("SELECT count(*) FROM tabs"), written) << "no reported success is lost";
+    EXPECT_EQ(count("SELECT count(*) FROM tabs"), 500);
+    for (Task<void>& insert : inserts)
+        EXPECT_NO_THROW(await(std::move(insert)));
 }
 
 } // namespace
