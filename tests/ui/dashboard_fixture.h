@@ -63,6 +63,7 @@ protected:
         uploads = uploader.get();
         overrides.photoUploader = std::move(uploader);
         overrides.albumSettingsSource = std::make_unique<ScriptedAlbumSettings>();
+        overrides.browser = std::make_unique<RecordingBrowser>(opened);
         container = std::make_unique<AppContainer>(settings, paths, std::move(overrides));
         // A user who has seen the tour, so that it does not cover the screen under test.
         if (tourSeen)
@@ -76,7 +77,6 @@ protected:
                      .refreshToken = QStringLiteral("refresh-token"),
                      .expiresAt = QDateTime::currentDateTime().addSecs(3600)});
         viewModel = std::make_unique<DashboardViewModel>(*container);
-        viewModel->setBrowser(std::make_unique<RecordingBrowser>(opened));
     }
 
     bool waitFor(const std::function<bool()>& condition) {

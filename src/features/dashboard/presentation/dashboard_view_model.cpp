@@ -28,10 +28,6 @@ DashboardViewModel::DashboardViewModel(AppContainer& container, QObject* parent)
 
 DashboardViewModel::~DashboardViewModel() = default;
 
-void DashboardViewModel::setBrowser(std::unique_ptr<Browser> browser) {
-    m_browser = std::move(browser);
-}
-
 void DashboardViewModel::selectTab(int index) {
     if (tabIdAt(index).isEmpty())
         return;
@@ -49,9 +45,7 @@ void DashboardViewModel::addTab() {
 }
 
 void DashboardViewModel::openHelp() {
-    if (!m_browser)
-        m_browser = createSystemBrowser();
-    m_browser->open(m_container.settings().service.helpSiteUrl.toString());
+    m_container.browser().open(m_container.settings().service.helpSiteUrl.toString());
 }
 
 void DashboardViewModel::logout() {

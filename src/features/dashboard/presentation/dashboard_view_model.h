@@ -18,7 +18,6 @@
 
 namespace zorvek {
 
-class Browser;
 class TabActivity;
 
 // The signed-in window's frame: the workspace's tabs with their dots, the tab on show and its
@@ -71,12 +70,10 @@ public:
     // Closes the tab at `index` without selecting it.
     Q_INVOKABLE void closeTab(int index);
     Q_INVOKABLE void addTab();
-    // Opens the help site in the system browser; a browser that cannot be started is ignored.
+    // Opens the help site in the application's browser (the "browser_command" setting, or the
+    // system's); a browser that cannot be started is ignored.
     Q_INVOKABLE void openHelp();
     Q_INVOKABLE void logout();
-
-    // Tests record what Help opens; by default it is the platform's browser.
-    void setBrowser(std::unique_ptr<Browser> browser);
 
 signals:
     void frameChanged();
@@ -93,7 +90,6 @@ private:
     QString tabIdAt(int index) const;
 
     AppContainer& m_container;
-    std::unique_ptr<Browser> m_browser;
     TabListModel m_tabs;
     DropTargetViewModel m_drop;
     OnboardingViewModel m_onboarding;
