@@ -251,16 +251,19 @@ export class S3Front {
           break;
         }
         case 'CompleteMultipartUpload': {
-          if (this.objects.objectPath(bucket, key) === undefined) {
-            entry.status = await this.forward(req, res, body);
-            break;
-          }
-          const etag = await this.withUploadLock(uploadId, async () => {
+          // A key whose path would leave the bucket's folder is s3rver's to complete.
+          const own = this.objects.objectPath(bucket, key) !== undefined;
+          const { etag, forwarded } = await this.withUploadLock(uploadId, async () => {
             const upload = await this.uploads.get(bucket, uploadId, key);
             const requested = parseCompleteBody(body);
             MultipartUploads.checkCompletion(upload, requested);
-            return this.uploads.complete(bucket, upload, requested);
+            if (!own) return { forwarded: await this.forward(req, res, body) };
+            return { etag: await this.uploads.complete(bucket, upload, requested) };
           });
+          if (forwarded) {
+            entry.status = forwarded;
+            break;
+          }
           const xml = completeResultXml(`http://${req.headers.host}${rawPath}`, bucket, key, etag);
           res.writeHead(200, { 'Content-Type': 'application/xml', 'Content-Length': Buffer.byteLength(xml), 'x-amz-request-id': requestId });
           res.end(xml);
