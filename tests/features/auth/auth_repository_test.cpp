@@ -120,6 +120,9 @@ TEST_F(AuthRepositoryTest, SignInFailuresBecomeTheSentenceOfTheErrorTable) {
     lifetimeNotText["expiresIn"] = 3600;
     json lifetimeNotANumber = valid;
     lifetimeNotANumber["expiresIn"] = "an hour";
+    // Seconds enough to carry the expiry past any date a clock can hold.
+    json lifetimeOverflowing = valid;
+    lifetimeOverflowing["expiresIn"] = "9223372036854775807";
 
     struct Case {
         const char* name;
@@ -160,6 +163,8 @@ TEST_F(AuthRepositoryTest, SignInFailuresBecomeTheSentenceOfTheErrorTable) {
         {"expiresIn a number", FakeResponse::json(200, lifetimeNotText),
          "Something went wrong. Please try again.", nullptr},
         {"expiresIn not seconds", FakeResponse::json(200, lifetimeNotANumber),
+         "Something went wrong. Please try again.", nullptr},
+        {"expiresIn beyond any token's life", FakeResponse::json(200, lifetimeOverflowing),
          "Something went wrong. Please try again.", nullptr},
         {"answer not JSON", FakeResponse::text(200, "ok"),
          "Something went wrong. Please try again.", nullptr},

@@ -4,12 +4,11 @@
 #include "core/logging/log_redactor.h"
 #include "core/network/http_client.h"
 #include "core/network/http_error.h"
-#include "core/network/json_decode_error.h"
-#include "core/network/json_fields.h"
 #include "core/network/query_parameters.h"
 #include "core/platform/preferences_store.h"
 #include "features/auth/data/auth_error.h"
 #include "features/auth/data/auth_messages.h"
+#include "features/auth/data/firebase_answers.h"
 #include "features/auth/data/firebase_errors.h"
 #include "features/auth/data/session_store_error.h"
 
@@ -54,23 +53,6 @@ QString withheldIdToken(const QString& postBody) {
 
 nlohmann::json passwordResetBody(const QString& email) {
     return {{"requestType", "PASSWORD_RESET"}, {"email", email.toStdString()}};
-}
-
-nlohmann::json decodeObject(const QByteArray& body) {
-    const nlohmann::json parsed = nlohmann::json::parse(body.cbegin(), body.cend(), nullptr, false);
-    if (parsed.is_discarded())
-        throw JsonDecodeError("the answer is not JSON");
-    return jsonFields::expectObject(parsed, "the answer");
-}
-
-// A lifetime in whole seconds, sent as text ("3600").
-qint64 lifetimeSeconds(const nlohmann::json& answer, const char* key) {
-    const QString text = jsonFields::requiredString(answer, key);
-    bool ok = false;
-    const qint64 seconds = text.toLongLong(&ok);
-    if (!ok || seconds < 0)
-        throw JsonDecodeError(std::string("member \"") + key + "\" is not a number of seconds");
-    return seconds;
 }
 
 // Tokens are withheld from every later log line, however they are quoted.
@@ -168,16 +150,7 @@ Task<AuthUser> AuthRepository::signIn(QString email, QString password) {
     }
     std::optional<AuthUser> user;
     try {
-        const nlohmann::json answer = decodeObject(response.body);
-        user = AuthUser{
-            .uid = jsonFields::requiredString(answer, "localId"),
-            .email = jsonFields::requiredString(answer, "email"),
-            .displayName = jsonFields::nullableString(answer, "displayName"),
-            .provider = QStringLiteral("password"),
-            .idToken = jsonFields::requiredString(answer, "idToken"),
-            .refreshToken = jsonFields::requiredString(answer, "refreshToken"),
-            .expiresAt = m_clock().addSecs(lifetimeSeconds(answer, "expiresIn")),
-        };
+        user = firebaseAnswers::passwordSignIn(response.body, m_clock());
     } catch (...) {
         consoleLine(QStringLiteral("[AuthRepository.signIn] unexpected error: ") +
                     describe(std::current_exception()));
@@ -202,16 +175,7 @@ Task<AuthUser> AuthRepository::refresh(AuthUser user) {
         closedMidway();
     if (!response.isSuccess())
         throw HttpError(describeHttpFailure(response).toStdString(), response);
-    const nlohmann::json answer = decodeObject(response.body);
-    AuthUser refreshed{
-        .uid = jsonFields::requiredString(answer, "user_id"),
-        .email = user.email,
-        .displayName = user.displayName,
-        .provider = user.provider,
-        .idToken = jsonFields::requiredString(answer, "id_token"),
-        .refreshToken = jsonFields::requiredString(answer, "refresh_token"),
-        .expiresAt = m_clock().addSecs(lifetimeSeconds(answer, "expires_in")),
-    };
+    AuthUser refreshed = firebaseAnswers::refreshed(response.body, user, m_clock());
     registerTokens(refreshed);
     co_return refreshed;
 }
@@ -249,17 +213,7 @@ Task<AuthUser> AuthRepository::signInWithIdp(QString postBody, QString fallbackE
             (response.hasAnswer() ? QString::fromUtf8(response.body) : QStringLiteral("null")));
         throw HttpError(describeHttpFailure(response).toStdString(), response);
     }
-    const nlohmann::json answer = decodeObject(response.body);
-    const QString email = jsonFields::nullableString(answer, "email").value_or(QString());
-    AuthUser user{
-        .uid = jsonFields::requiredString(answer, "localId"),
-        .email = email.isEmpty() ? fallbackEmail : email,
-        .displayName = jsonFields::nullableString(answer, "displayName"),
-        .provider = providerId,
-        .idToken = jsonFields::requiredString(answer, "idToken"),
-        .refreshToken = jsonFields::requiredString(answer, "refreshToken"),
-        .expiresAt = m_clock().addSecs(lifetimeSeconds(answer, "expiresIn")),
-    };
+    AuthUser user = firebaseAnswers::idpSignIn(response.body, fallbackEmail, providerId, m_clock());
     registerTokens(user);
     co_return user;
 }
