@@ -141,16 +141,19 @@ LogRedactor::LogRedactor()
 
 LogRedactor::Pattern LogRedactor::buildPattern(const QStringList& secrets) {
     QStringList alternatives;
+    Pattern pattern;
     if (!secrets.isEmpty()) {
         QStringList escaped;
         escaped.reserve(secrets.size());
         for (const QString& secret : secrets)
             escaped << QRegularExpression::escape(secret);
-        alternatives << u"(?<secret>(?-i:"_s + escaped.join(u'|') + u"))"_s;
+        const QString anySecret = escaped.join(u'|');
+        alternatives << u"(?<secret>(?-i:"_s + anySecret + u"))"_s;
+        pattern.secrets = QRegularExpression(anySecret);
+        pattern.secrets.optimize();
     }
     alternatives << keyPattern.toString() << jwtPattern.toString() << bearerPattern.toString();
 
-    Pattern pattern;
     pattern.regex =
         QRegularExpression(alternatives.join(u'|'), QRegularExpression::CaseInsensitiveOption);
     // Compiles now, so the matching threads only ever read the compiled program.
@@ -293,10 +296,16 @@ QString LogRedactor::redact(const QString& input) const {
         from = valueEnd;
     }
 
-    if (out.isNull())
-        return line;
-    out.append(text.sliced(copied));
-    return out;
+    QString result = line;
+    if (!out.isNull()) {
+        out.append(text.sliced(copied));
+        result = std::move(out);
+    }
+    // A registered value inside what stays visible, such as the name of a member whose value was
+    // withheld, is withheld too.
+    if (!pattern.secrets.pattern().isEmpty())
+        result.replace(pattern.secrets, withheld.toString());
+    return result;
 }
 
 LogRedactor& processRedactor() {

@@ -34,6 +34,9 @@ public:
 private:
     struct Pattern {
         QRegularExpression regex;
+        // The registered values alone, for what the line keeps visible (a member's name can hold
+        // one); empty while nothing is registered.
+        QRegularExpression secrets;
         int secretGroup = -1;
         int jwtGroup = -1;
         int bearerGroup = -1;

@@ -105,6 +105,15 @@ TEST(LogRedactorTest, WithholdsRegisteredValuesInEveryEncoding) {
                              "long=[withheld] tail"));
 }
 
+// Found by the sign-in answer fuzzer: a name that marks a token kept its whole text visible,
+// and with it a registered value inside it.
+TEST(LogRedactorTest, WithholdsARegisteredValueInsideAMembersName) {
+    LogRedactor redactor;
+    ASSERT_TRUE(redactor.registerSecret(QStringLiteral("rt-7f3a9c2e51d84b06")));
+    EXPECT_EQ(redactor.redact(QStringLiteral(R"({"expires_rt-7f3a9c2e51d84b06_token":"v1234"})")),
+              QStringLiteral(R"({"expires_[withheld]_token":"[withheld]"})"));
+}
+
 TEST(LogRedactorTest, RefusesValuesTooShortToWithhold) {
     LogRedactor redactor;
     EXPECT_FALSE(redactor.registerSecret(QStringLiteral("abc")));
