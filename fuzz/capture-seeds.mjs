@@ -3,7 +3,9 @@
 // front answers and the ETag headers of its parts (s3_xml), the configuration file the stack
 // writes (config), the version service's answer in each of its variants (update_info), the
 // installer's signature file in each of its options (installer_signature) and what a browser
-// sends the sign-in listener at the end of a Google and an Apple sign-in (loopback_request). Each
+// sends the sign-in listener at the end of a Google and an Apple sign-in (loopback_request), and
+// the sign-in service's answers to a sign-in, a refused one, a refresh and an IdP sign-in
+// (firebase_answer). Each
 // file is one answer or request as it came over the wire. Run it again after the stand-in or the
 // S3 front changes what they answer:
 //   node fuzz/capture-seeds.mjs        (the stack of this checkout, or ZORVEK_LOCAL_STACK_CONFIG)
@@ -171,6 +173,50 @@ async function saveFetched(fuzzer, name, url) {
 
 // The version service's answer in every variant the stand-in can give (each wrong on purpose but
 // "valid"), release notes as text, and its refusals.
+// One call of the Auth emulator's REST interface; saves its body as firebase_answer/<name>.json.
+async function signInService(name, url, contentType, body) {
+  const response = await fetch(url, { method: 'POST', headers: { 'Content-Type': contentType }, body });
+  const bytes = Buffer.from(await response.arrayBuffer());
+  save('firebase_answer', `${name}.json`, bytes);
+  console.log(`firebase_answer/${name}.json: [${response.status}] ${bytes.length} bytes`);
+  return JSON.parse(bytes.toString('utf8'));
+}
+
+async function captureSignInAnswers() {
+  const toolkit = (route) => `${config.identity_toolkit_base_url}/v1/${route}?key=${config.firebase_api_key}`;
+  const signedIn = await signInService(
+    'sign-in',
+    toolkit('accounts:signInWithPassword'),
+    'application/json',
+    JSON.stringify({ email: stack.demo_email, password: stack.demo_password, returnSecureToken: true }),
+  );
+  await signInService(
+    'sign-in-refused',
+    toolkit('accounts:signInWithPassword'),
+    'application/json',
+    JSON.stringify({ email: stack.demo_email, password: 'not-the-password', returnSecureToken: true }),
+  );
+  await signInService(
+    'refresh',
+    `${config.secure_token_base_url}/v1/token?key=${config.firebase_api_key}`,
+    'application/x-www-form-urlencoded',
+    `grant_type=refresh_token&refresh_token=${encodeURIComponent(signedIn.refreshToken)}`,
+  );
+  // The emulator takes an unsigned id_token: the claims as JSON.
+  const claims = JSON.stringify({ sub: 'fuzz-seed-google', email: 'seed@example.com', email_verified: true });
+  await signInService(
+    'sign-in-with-idp',
+    toolkit('accounts:signInWithIdp'),
+    'application/json',
+    JSON.stringify({
+      requestUri: 'http://localhost',
+      postBody: `id_token=${encodeURIComponent(claims)}&providerId=google.com`,
+      returnSecureToken: true,
+      returnIdpCredential: true,
+    }),
+  );
+}
+
 async function captureVersionAnswers() {
   const variants = ['valid', 'versionCodeAsString', 'versionCodeAsReal', 'missingVersionName', 'missingVersionCode',
     'missingDownloadUrl', 'releaseNotesNotText', 'notAnObject', 'notJson', 'emptyBody'];
@@ -324,6 +370,7 @@ const fuzzers = ['gateway_json', 's3_xml', 'config', 'update_info', 'installer_s
 for (const fuzzer of fuzzers) rmSync(path.join(seeds, fuzzer), { recursive: true, force: true });
 await captureGateway();
 await captureS3();
+await captureSignInAnswers();
 captureConfig();
 await captureVersionAnswers();
 await captureInstallerSignatures();

@@ -1,1 +1,0 @@
-{"publisher":"Zorvek Local Development","algorithm":"ed25519","publicKey":"BYPAakFwVpxj9QZm19w7LcbNLGcc6mjfmcbRPQs6rTI=","sha256":"423198781e6291b8f1b88099f24ec1a1b4eb20aafd580f3d186ae9459ef99c63","signature":"1XGGgErqx2M7Q6wFpvMZv32rN7AzV62yNDDo2wKHSiPtNn9WpSr9mixkroKd30XTt8sqwv3rafZhkvkl0jS8CQ=="}

@@ -1,1 +1,0 @@
-{"publisher":"Someone Else Ltd","algorithm":"ed25519","publicKey":"BYPAakFwVpxj9QZm19w7LcbNLGcc6mjfmcbRPQs6rTI=","sha256":"423198781e6291b8f1b88099f24ec1a1b4eb20aafd580f3d186ae9459ef99c63","signature":"anp/tUUu17OnhqdI0lNTvbCCv7A2tDK5aQP6zxibA9pQ+ZiiplntIInrnkkgc/J5zNwsF/9SCp9sy37iupMEDA=="}
