@@ -12,13 +12,9 @@ std::variant<qsizetype, QString> CliTabReference::find(const QList<TabModel>& ta
         return u"No tab was named."_s;
     bool isNumber = false;
     const qsizetype position = wanted.toLongLong(&isNumber);
-    if (isNumber) {
-        if (position < 1 || position > tabs.size())
-            return u"There is no tab %1: the account has %2 tab(s)."_s.arg(wanted).arg(
-                       tabs.size()) +
-                   listHint;
+    if (isNumber && position >= 1 && position <= tabs.size())
         return position - 1;
-    }
+    // A number beyond the listing may still be the start of an id ("72240078…").
     qsizetype found = -1;
     for (qsizetype i = 0; i < tabs.size(); ++i) {
         if (tabs[i].tabId.compare(wanted, Qt::CaseInsensitive) == 0)
@@ -29,6 +25,9 @@ std::variant<qsizetype, QString> CliTabReference::find(const QList<TabModel>& ta
             found = i;
         }
     }
+    if (found < 0 && isNumber)
+        return u"There is no tab %1: the account has %2 tab(s)."_s.arg(wanted).arg(tabs.size()) +
+               listHint;
     if (found < 0)
         return u"No tab has the id \"%1\"."_s.arg(wanted) + listHint;
     return found;

@@ -14,7 +14,8 @@ TabModel tab(const QString& id) {
 TEST(CliTabReferenceTest, FindsATabByPositionIdOrUniqueStartOfItsId) {
     const QList<TabModel> tabs = {tab(u"3f2a0c4e-1111-4000-8000-000000000001"_s),
                                   tab(u"3f2b9d10-2222-4000-8000-000000000002"_s),
-                                  tab(u"a0b1c2d3-3333-4000-8000-000000000003"_s)};
+                                  tab(u"a0b1c2d3-3333-4000-8000-000000000003"_s),
+                                  tab(u"72240078-4444-4000-8000-000000000004"_s)};
     struct Case {
         QString reference;
         qsizetype index; // -1: refused
@@ -23,8 +24,11 @@ TEST(CliTabReferenceTest, FindsATabByPositionIdOrUniqueStartOfItsId) {
     const QList<Case> cases = {
         {u"1"_s, 0, {}},
         {u"3"_s, 2, {}},
-        {u"0"_s, -1, u"There is no tab 0: the account has 3 tab(s)."_s},
-        {u"4"_s, -1, u"There is no tab 4"_s},
+        {u"0"_s, -1, u"There is no tab 0: the account has 4 tab(s)."_s},
+        {u"5"_s, -1, u"There is no tab 5"_s},
+        // An id that starts with digits is found by them, as long as they are no position.
+        {u"72240078"_s, 3, {}},
+        {u"4"_s, 3, {}},
         {u"3f2b9d10-2222-4000-8000-000000000002"_s, 1, {}},
         {u"3F2B9D10-2222-4000-8000-000000000002"_s, 1, {}},
         {u"a0b"_s, 2, {}},
