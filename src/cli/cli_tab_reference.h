@@ -10,8 +10,8 @@
 namespace zorvek {
 
 // How a command names a tab: by its position in the tabs listing (1 is the first), by its id, or
-// by the start of its id when no other tab's id starts the same way. A number is a position when
-// there is a tab at it, else the start of an id.
+// by the start of its id when no other tab's id starts the same way. A number is a position; one
+// of 8 digits or more with no tab at that position is tried as the start of an id.
 class CliTabReference {
 public:
     // The index of the tab in `tabs`, or the sentence that says why `reference` names none.

@@ -26,9 +26,10 @@ TEST(CliTabReferenceTest, FindsATabByPositionIdOrUniqueStartOfItsId) {
         {u"3"_s, 2, {}},
         {u"0"_s, -1, u"There is no tab 0: the account has 4 tab(s)."_s},
         {u"5"_s, -1, u"There is no tab 5"_s},
-        // An id that starts with digits is found by them, as long as they are no position.
+        // An id that starts with digits is found by its first group; a short number stays a
+        // position even where an id starts with it.
         {u"72240078"_s, 3, {}},
-        {u"4"_s, 3, {}},
+        {u"7"_s, -1, u"There is no tab 7"_s},
         {u"3f2b9d10-2222-4000-8000-000000000002"_s, 1, {}},
         {u"3F2B9D10-2222-4000-8000-000000000002"_s, 1, {}},
         {u"a0b"_s, 2, {}},
