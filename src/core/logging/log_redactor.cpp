@@ -200,6 +200,7 @@ QString LogRedactor::redact(const QString& input) const {
     QString out;
     qsizetype copied = 0; // text before this index is already in `out`
     qsizetype from = 0;
+    bool nameKept = false;
 
     const auto replaceSpan = [&](qsizetype start, qsizetype end, QStringView replacement) {
         if (out.isNull())
@@ -230,6 +231,8 @@ QString LogRedactor::redact(const QString& input) const {
         }
 
         // A named value: decide whether the name counts here, then find where the value ends.
+        // The name stays visible either way, and a registered value inside it escaped this match.
+        nameKept = true;
         const QStringView name = m.capturedView(pattern.keyNameGroup);
         const QStringView openQuote = m.capturedView(pattern.keyQuoteGroup);
         const bool quotedName =
@@ -301,9 +304,9 @@ QString LogRedactor::redact(const QString& input) const {
         out.append(text.sliced(copied));
         result = std::move(out);
     }
-    // A registered value inside what stays visible, such as the name of a member whose value was
-    // withheld, is withheld too.
-    if (!pattern.secrets.pattern().isEmpty())
+    // A registered value inside a name that stays visible is withheld too. Elsewhere the main
+    // pattern has found every one already, so most lines skip this pass.
+    if (nameKept && !pattern.secrets.pattern().isEmpty())
         result.replace(pattern.secrets, withheld.toString());
     return result;
 }
